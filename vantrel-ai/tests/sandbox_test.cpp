@@ -443,7 +443,8 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
 }
 
 // A split inside a transition hands it to the new part that meets its cut,
-// at its length: the line names the clip it follows now.
+// no longer than that part: the line names the clip it follows now and the
+// length it was cut to.
 TEST(Sandbox, ASplitInsideATransitionSaysWhichClipItNowFollows) {
   vantrel_engine::Engine engine;
   auto ids = fixture::build(engine);
@@ -457,13 +458,14 @@ TEST(Sandbox, ASplitInsideATransitionSaysWhichClipItNowFollows) {
   ASSERT_EQ(told.plan.size(), 1u);
   const std::string part = std::to_string(told.plan[0].created.id);
   const std::string line =
-      "split clip " + a_id + " at 2.80s (new clip " + part + "); the transition after clip " + a_id + " now follows clip " + part;
+      "split clip " + a_id + " at 2.80s (new clip " + part + "); the transition after clip " + a_id + " now follows clip " +
+      part + " and was shortened to 0.20s to fit its clips";
   ASSERT_EQ(told.rows.size(), 1u);
   EXPECT_EQ(told.rows[0], line);
   EXPECT_EQ(told.results[0], "ok: " + line);
   const auto& list = engine.project().timeline.track(vm::TrackId{ids.video})->transitions;
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], (vm::Transition{vm::ClipId{told.plan[0].created.id}, vm::ClipId{b}, "crossfade", 24}));
+  EXPECT_EQ(list[0], (vm::Transition{vm::ClipId{told.plan[0].created.id}, vm::ClipId{b}, "crossfade", 6}));
 }
 
 // With linkage an edit of a picture reaches its sound on another track, and

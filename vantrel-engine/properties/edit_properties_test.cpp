@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -60,6 +61,7 @@ struct ClipPlan {
   int retime = 0;   // 0 as recorded, 1 2x, 2 0.5x, 3 reversed, 4 a ramp, 5 2x reversed
   int split = 0;    // 0 none, else the part of a thousand where it is cut
   int overlay = 0;  // 1: a picture above it on V2
+  int fades = 0;    // its fades in tenths of its length: fade in the units, fade out the tens
 };
 
 // One edit: the kind picks the action, the numbers its clip, track, place
@@ -84,7 +86,7 @@ struct Scene {
 
 void showValue(const ClipPlan& p, std::ostream& os) {
   os << "{" << p.media << ", " << p.length << ", " << p.sound << ", " << p.fade << ", " << p.retime << ", "
-     << p.split << ", " << p.overlay << "}";
+     << p.split << ", " << p.overlay << ", " << p.fades << "}";
 }
 void showValue(const Step& s, std::ostream& os) {
   os << "{" << s.kind << ", " << s.a << ", " << s.b << ", " << s.c << "}";
@@ -287,6 +289,7 @@ class Harness {
       return names_unique();
     }
     std::vector<vm::ClipId> edited;
+    trim_.reset();
     std::optional<Action> action = action_for(kind, step, edited);
     if (!action) return {};
     auto result = engine_.apply(*action);
@@ -305,7 +308,12 @@ class Harness {
         split_right = e->change.as<TimelineChange::Created>().clip;
       }
     }
-    if (auto broke = check(kind, before, edited, split_right); !broke.empty()) {
+    std::string broke = check(kind, before, edited, split_right);
+    if (broke.empty()) broke = trim_keeps(before.project);
+    if (broke.empty() && (kind == kSpeed || kind == kReverse || kind == kRamp)) {
+      broke = comes_back(before.project, *clip_at(before.project, step.a));
+    }
+    if (!broke.empty()) {
       return broke + "\nbefore:" + describe(before.project) + "\nafter " + result->debug_string() + ":" + describe(project());
     }
     return round_trip(before.project);
@@ -381,6 +389,11 @@ class Harness {
         default: break;
       }
       engine_.set_edit_rules({});
+      if (const vm::Clip* c = project().clip(*picture); c != nullptr && plan.fades > 0) {
+        const int64_t d = c->timeline.duration.value;
+        (void)engine_.apply(Action::SetClipAudio{*picture, std::nullopt, tick(d * (plan.fades % 10) / 10),
+                                                 tick(d * (plan.fades / 10 % 10) / 10)});
+      }
       if (const vm::Clip* c = project().clip(*picture)) {
         cursor = c->timeline.end_value();
         if (plan.split > 0 && c->timeline.duration.value > 2) {
@@ -452,15 +465,6 @@ class Harness {
         const vm::Clip& c = *p.clip(*clip_id);
         int64_t start = c.timeline.start.value, length = c.timeline.duration.value;
         const int64_t d = (s.b % 41) - 20;
-        // Left out of the generated runs: an edge taken out (the clip
-        // lengthened there). A split of such a clip later shows a source
-        // frame off at some ticks of its parts (the clip's own map and the
-        // whole's map its parts follow round apart); and a part taken past
-        // the whole it shares grows that whole by whole source ticks, which
-        // is not a whole number of timeline ticks at every rate and speed
-        // (0.5x of a 23.976 file on 24), so the other parts may show a frame
-        // a source frame off.
-        if (generated_ && ((kind == kTrimStart && d < 0) || (kind == kTrimEnd && d > 0))) return std::nullopt;
         if (kind == kTrimStart) {
           start = std::max<int64_t>(0, start + d);
           length = c.timeline.end_value() - start;
@@ -469,6 +473,7 @@ class Harness {
         }
         if (length < 1) return std::nullopt;
         edited = reached(*clip_id);
+        trim_ = Trim{*clip_id, start, length};
         return Action::TrimClip{*clip_id, {tick(start), tick(length)}};
       }
       case kSplit: {
@@ -476,14 +481,6 @@ class Harness {
         const vm::Clip& c = *p.clip(*clip_id);
         if (c.timeline.duration.value < 2) return std::nullopt;
         const int64_t at = 1 + pick(s.b, c.timeline.duration.value - 1);
-        // Left out of the generated runs: a cut within the first or last
-        // source tick of a clip's range. The parts' ranges may not overlap
-        // and neither may be empty, so one part starts (or ends) a source
-        // tick off what the whole shows there. Not mended.
-        if (const auto* m = c.content.media(); generated_ && m != nullptr) {
-          const auto reach = c.whole_reach(at);
-          if (!reach || *reach <= 0 || *reach >= m->source.duration.value) return std::nullopt;
-        }
         edited = reached(*clip_id);
         return Action::SplitClip{*clip_id, tick(c.timeline.start.value + at)};
       }
@@ -775,11 +772,26 @@ class Harness {
         return "(d) clip " + c->id.display() + " changed its length, not edited";
       }
       if (frames_of(*c, 0, length, rate) != frames_of(*after, 0, length, rate)) {
-        return "(d) clip " + c->id.display() + " shows other frames, not edited";
+        return "(d) clip " + c->id.display() + " shows other frames, not edited" + clip_text(*c) + clip_text(*after);
       }
       const auto s0 = c->recorded_start(), s1 = after->recorded_start();
       if (s0.has_value() != s1.has_value() || (s0 && (s0->ticks != s1->ticks || s0->lead != s1->lead))) {
         return "(d) clip " + c->id.display() + " sounds from elsewhere, not edited";
+      }
+    }
+    // A split leaves no transition longer than a clip it joins.
+    if (kind == kSplit) {
+      for (vm::TrackId t : now.timeline.order) {
+        const vm::Track* track = now.timeline.track(t);
+        for (const vm::Transition& tr : track->transitions) {
+          const vm::Clip* l = now.clip(tr.left);
+          const vm::Clip* r = now.clip(tr.right);
+          if (l != nullptr && r != nullptr &&
+              tr.duration > std::min(l->timeline.duration.value, r->timeline.duration.value)) {
+            return "(c) the transition between " + tr.left.display() + " and " + tr.right.display() +
+                   " is longer than a clip it joins";
+          }
+        }
       }
     }
     // A split's two parts show what the clip showed.
@@ -797,6 +809,20 @@ class Harness {
         auto parts = frames_of(*left, 0, l, rate);
         const auto second = frames_of(*right, 0, length - l, rate);
         parts.insert(parts.end(), second.begin(), second.end());
+        // And sound as loud, each fade no longer than its part.
+        if (std::max(left->fade_in, left->fade_out) > l || std::max(right->fade_in, right->fade_out) > length - l) {
+          return "(d) a part of split clip " + c->id.display() + " has a fade longer than itself";
+        }
+        for (int64_t k = 0; k < length; ++k) {
+          const float was = vm::clip_gain_at(k, length, c->volume, c->fade_in, c->fade_out);
+          const float now = k < l ? vm::clip_gain_at(k, l, left->volume, left->fade_in, left->fade_out)
+                                  : vm::clip_gain_at(k - l, length - l, right->volume, right->fade_in, right->fade_out);
+          if (std::abs(was - now) > 1e-4f) {
+            return "(d) the parts of split clip " + c->id.display() + " sound at another gain at its tick " +
+                   std::to_string(k) + " (cut at " + std::to_string(l) + "): " + std::to_string(now) + " for " +
+                   std::to_string(was);
+          }
+        }
         if (parts != whole) {
           std::size_t k = 0;
           while (k < parts.size() && parts[k] == whole[k]) ++k;
@@ -810,6 +836,93 @@ class Harness {
       }
     }
     return names_unique();
+  }
+
+  // (d) for the clip a trim edited: over the ticks it keeps it shows what
+  // it showed, wherever a ripple then laid it.
+  std::string trim_keeps(const vm::Project& before) const {
+    if (!trim_) return {};
+    const vm::Clip* was = before.clip(trim_->clip);
+    const vm::Clip* now = project().clip(trim_->clip);
+    if (was == nullptr || now == nullptr || now->timeline.duration.value != trim_->length) return {};
+    const vm::Rational rate = project().timeline.frame_rate;
+    // Old clip-local ticks [from, to) are the trimmed clip's from `from - shift` on.
+    const int64_t shift = trim_->start - was->timeline.start.value;
+    const int64_t from = std::max<int64_t>(0, shift);
+    const int64_t to = std::min(was->timeline.duration.value, shift + trim_->length);
+    if (to <= from) return {};
+    auto old_frames = frames_of(*was, from, to, rate);
+    const auto new_frames = frames_of(*now, from - shift, to - shift, rate);
+    // An edge taken out shows what the clip's map gives up to it: the ticks
+    // beside it that the old range held on its last source tick (a rounding
+    // short of the map) may show the next source tick now.
+    auto released = [&](bool at_end, int64_t step) {
+      const std::size_t n = old_frames.size();
+      if (n == 0 || !old_frames[at_end ? n - 1 : 0]) return;
+      const int64_t held = old_frames[at_end ? n - 1 : 0]->value;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = at_end ? n - 1 - i : i;
+        if (!old_frames[k] || !new_frames[k] || old_frames[k]->value != held ||
+            new_frames[k]->value - held != step) {
+          break;
+        }
+        old_frames[k] = new_frames[k];
+      }
+    };
+    const int64_t ahead = was->reversed ? -1 : 1;
+    if (shift + trim_->length > was->timeline.duration.value) released(true, ahead);
+    if (shift < 0) released(false, -ahead);
+    if (old_frames == new_frames) return {};
+    std::size_t k = 0;
+    while (k < old_frames.size() && old_frames[k] == new_frames[k]) ++k;
+    return "(d) trimmed clip " + trim_->clip.display() + " shows other frames over the ticks it keeps, from its old tick " +
+           std::to_string(from + static_cast<int64_t>(k)) + clip_text(*was) + clip_text(*now);
+  }
+  // A clip's place, source, retime, whole and frames, for a failure's message.
+  static std::string clip_text(const vm::Clip& c) {
+    std::ostringstream os;
+    os << "\n  clip " << c.id.display() << " tl " << c.timeline.start.value << "+" << c.timeline.duration.value;
+    if (const auto* m = c.content.media()) os << " src " << m->source.start.value << "+" << m->source.duration.value;
+    os << " speed " << c.speed.num << "/" << c.speed.den << " rev " << c.reversed;
+    if (c.origin) os << " origin src " << c.origin->source.start.value << "+" << c.origin->source.duration.value
+                     << " len " << c.origin->length << " off " << c.origin->offset << " anchor " << c.origin->anchor;
+    os << " frames";
+    for (int64_t k = 0; k < c.timeline.duration.value; ++k) {
+      auto t = c.source_time_at(vm::RationalTime{c.timeline.start.value + k, c.timeline.start.rate});
+      os << " " << (t && *t ? std::to_string((*t)->value) : "-");
+    }
+    return os.str();
+  }
+
+  // A clip given back the speed, direction and ramp it had before its last
+  // retime, unchanged since, is what it was: as long, showing the same
+  // frames and sounding from the same place.
+  std::string comes_back(const vm::Project& before, vm::ClipId id) {
+    const vm::Clip* was = before.clip(id);
+    const vm::Clip* now = project().clip(id);
+    if (was == nullptr || now == nullptr || was->content.media() == nullptr) return {};
+    std::string broke;
+    if (auto it = retimed_.find(id); it != retimed_.end()) {
+      const auto& [old, retimed] = it->second;
+      vm::Clip placed = retimed;
+      placed.timeline.start = was->timeline.start;
+      if (placed == *was && now->speed == old.speed && now->reversed == old.reversed &&
+          now->speed_curve == old.speed_curve) {
+        const int64_t length = old.timeline.duration.value;
+        const vm::Rational rate = project().timeline.frame_rate;
+        const auto s0 = old.recorded_start(), s1 = now->recorded_start();
+        if (now->timeline.duration.value != length) {
+          broke = "clip " + id.display() + " given its retime back is " + std::to_string(now->timeline.duration.value) +
+                  " ticks long, not " + std::to_string(length);
+        } else if (frames_of(old, 0, length, rate) != frames_of(*now, 0, length, rate)) {
+          broke = "clip " + id.display() + " given its retime back shows other frames" + clip_text(old) + clip_text(*now);
+        } else if (s0.has_value() != s1.has_value() || (s0 && (s0->ticks != s1->ticks || s0->lead != s1->lead))) {
+          broke = "clip " + id.display() + " given its retime back sounds from elsewhere";
+        }
+      }
+    }
+    retimed_.insert_or_assign(id, std::make_pair(*was, *now));
+    return broke;
   }
 
   // (e): undo, redo, and the saved text read back.
@@ -832,6 +945,14 @@ class Harness {
     return {};
   }
 
+  // The trim the step sends: its clip and the range it asks for.
+  struct Trim {
+    vm::ClipId clip;
+    int64_t start = 0, length = 0;
+  };
+  std::optional<Trim> trim_;
+  // Each clip as it was before its last retime, and as that retime left it.
+  std::map<vm::ClipId, std::pair<vm::Clip, vm::Clip>> retimed_;
   bool generated_ = true;
   Engine engine_;
   std::vector<vm::MediaId> media_;
@@ -855,7 +976,8 @@ rc::Gen<int> any(int from, int to) { return rc::gen::resize(100, rc::gen::inRang
 
 rc::Gen<ClipPlan> clip_plan() {
   return rc::gen::construct<ClipPlan>(any(0, 4), any(6, 97), any(0, 4), any(0, 2), any(0, 6),
-                                      rc::gen::oneOf(rc::gen::just(0), any(1, 1000)), any(0, 2));
+                                      rc::gen::oneOf(rc::gen::just(0), any(1, 1000)), any(0, 2),
+                                      rc::gen::oneOf(rc::gen::just(0), any(1, 99)));
 }
 
 rc::Gen<Scene> scene() {
@@ -930,6 +1052,29 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0}}, true, true, 1}, {{18, 2, 0, 0}}},
       {"a move to a new lane undone leaves the order",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 0}}, true, true, 2}, {{20, 1, 0, 0}, {20, 0, 3, 0}}},
+      {"a ramped whole grown past its end leaves its other part's frames",
+       {0, {0}, {{0, 12, 1, 0, 4, 1, 1}, {0, 6, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 1}}, true, true}, {{3, 0, 525, 0}}},
+      {"a part a trim took past its whole, trimmed again, keeps the frames it keeps",
+       {0, {0}, {{0, 22, 1, 0, 0, 0, 0}}, false, false}, {{10, 0, 2, 0}, {3, 0, 22, 0}, {2, 0, 121, 0}}},
+      {"a clip whose range holds its last frame back keeps it through a trim of its start",
+       {1, {0}, {{0, 6, 0, 0, 0, 1, 0}, {0, 7, 3, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 0, 1}}, false, false}, {{2, 0, 360, 0}}},
+      {"an end cut between two source ticks keeps the frame of the last tick kept",
+       {2, {0}, {{0, 6, 1, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 0, 0}, {0, 12, 3, 0, 0, 0, 0}}, false, false},
+       {{5, 0, 0, 0}, {3, 293, 381, 0}}},
+      {"a whole grown by a picture leaves its partner's held last frame",
+       {2, {4}, {{0, 6, 1, 0, 2, 1, 0}}, false, false}, {{3, 7, 22, 0}}},
+      {"a reversed whole grown at its start leaves its other part's frames",
+       {2, {1}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1, 0}}, false, true},
+       {{11, 0, 0, 0}, {0, 0, 0, 80}, {4, 0, 0, 0}, {2, 0, 0, 0}}},
+      {"a cut within the first source tick of a 0.5x clip shows what the clip did",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 2, 500, 0, 0}}, false, false}, {{4, 142, 0, 0}}},
+      {"a cut within the first source tick of a ramped clip shows what the clip did",
+       {0, {0}, {{0, 6, 0, 0, 0, 1, 0, 40}}, false, false}, {{5, 0, 0, 0}, {12, 0, 0, 0}, {4, 0, 0, 0}}},
+      {"a split inside a transition cuts it to the part it joins",
+       {0, {0}, {{0, 6, 0, 1, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 1, 0, 0}}, false, false}, {{4, 0, 0, 0}}},
+      {"a split inside a fade sounds as the clip did",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 1, 0}, {0, 21, 0, 0, 0, 1, 0, 56}, {0, 6, 0, 0, 0, 1, 0, 1}}, false, false},
+       {{4, 536, 10, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace vantrel_engine {
@@ -44,10 +45,27 @@ std::optional<Reach> speed_reach(std::int64_t ticks, vm::Rational speed, vm::Rat
 // What the whole a part was cut from has gone through by its own tick `u`.
 std::optional<Reach> origin_reach(const vm::Clip& clip, const vm::RetimeOrigin& o, std::int64_t u) {
   if (!unit_speed_curve(o.speed_curve)) {
-    const double x = static_cast<double>(u) / static_cast<double>(std::max<std::int64_t>(o.length, 1));
-    return ramp_reach(o.source.duration.value, vm::speed_curve_reach(o.speed_curve, x));
+    if (!o.ramp_map) {
+      const double x = static_cast<double>(u) / static_cast<double>(std::max<std::int64_t>(o.length, 1));
+      return ramp_reach(o.source.duration.value, vm::speed_curve_reach(o.speed_curve, x));
+    }
+    // Through the ramp the whole grew from, from the whole's own start.
+    const vm::RampMap& m = *o.ramp_map;
+    const double x = (static_cast<double>(u) - static_cast<double>(o.anchor)) /
+                     static_cast<double>(std::max<std::int64_t>(m.length, 1));
+    const Reach r = ramp_reach(m.source.duration.value, vm::speed_curve_reach(m.speed_curve, x));
+    const std::int64_t apart = clip.reversed ? (o.source.start.value + o.source.duration.value) -
+                                                   (m.source.start.value + m.source.duration.value)
+                                             : m.source.start.value - o.source.start.value;
+    return Reach{r.exact + static_cast<long double>(apart), r.rounded + apart};
   }
-  return speed_reach(u, clip.speed, clip.timeline.start.rate, o.source.start.rate);
+  const vm::Rational tl = clip.timeline.start.rate, src = o.source.start.rate;
+  if (o.anchor == 0) return speed_reach(u, clip.speed, tl, src);
+  // From the whole's anchor, less what its start lies before the anchor.
+  const auto to = speed_reach(u - o.anchor, clip.speed, tl, src);
+  const auto start = speed_reach(-o.anchor, clip.speed, tl, src);
+  if (!to || !start) return std::nullopt;
+  return Reach{to->exact - static_cast<long double>(start->rounded), to->rounded - start->rounded};
 }
 
 }  // namespace
@@ -67,8 +85,8 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   const i128 local = static_cast<i128>(tick.value) - clip.timeline.start.value;
   if (local < 0 || local >= clip.timeline.duration.value) return rounded;
   const auto offset = static_cast<std::int64_t>(local);
-  const i128 start = media->source.start.value;
-  const i128 last = start + std::max<std::int64_t>(media->source.duration.value - 1, 0);
+  i128 start = media->source.start.value;
+  i128 last = start + std::max<std::int64_t>(media->source.duration.value - 1, 0);
   i128 lo = start, hi = last;
 
   // The same steps as the clip's own source frame, kept unrounded: its speed,
@@ -76,13 +94,15 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   std::optional<Reach> reach;
   const vm::RetimeOrigin* o = clip.retime_origin();
   const i128 u = o ? static_cast<i128>(o->offset) + offset : -1;
-  if (o && ((u >= 0 && u < o->length) || vm::plays_whole_as_recorded(clip, *o))) {
+  if (o && u >= std::numeric_limits<std::int64_t>::min() && u <= std::numeric_limits<std::int64_t>::max()) {
+    // Through the whole's own map, as the clip's frame is.
     const auto to = origin_reach(clip, *o, static_cast<std::int64_t>(u));
-    const auto from = origin_reach(clip, *o, o->offset);
-    if (!to || !from) return rounded;
-    reach = Reach{to->exact - static_cast<long double>(from->rounded), to->rounded - from->rounded};
+    if (!to) return rounded;
+    reach = *to;
     lo = std::min<i128>(lo, o->source.start.value);
     hi = std::max<i128>(hi, static_cast<i128>(o->source.start.value) + o->source.duration.value - 1);
+    start = o->source.start.value;
+    last = start + std::max<std::int64_t>(o->source.duration.value - 1, 0);
   } else if (clip.ramped()) {
     double x = static_cast<double>(offset) / static_cast<double>(std::max<std::int64_t>(clip.timeline.duration.value, 1));
     const double area = vm::speed_curve_integral(clip.speed_curve, 1.0);

@@ -532,10 +532,10 @@ TEST(LinkedEdits, ALeftEdgeTrimTakesTheKeyframesWithTheContent) {
   }
 }
 
-// A retime or a trim that leaves a transition longer than either clip it
-// joins shortens it to the shorter clip's length (drawn across the cut, it
-// would blend that clip whole); a split, or an edit of other clips, leaves it
-// as it was set. Undo and redo give each length back.
+// A retime, a trim or a split that leaves a transition longer than either
+// clip it joins shortens it to the shorter clip's length (drawn across the
+// cut, it would blend that clip whole); an edit of other clips leaves it as
+// it was set. Undo and redo give each length back.
 TEST(LinkedEdits, AnEditOfItsClipsFitsATransitionToThem) {
   struct Case {
     const char* what;
@@ -551,7 +551,8 @@ TEST(LinkedEdits, AnEditOfItsClipsFitsATransitionToThem) {
       {"b trimmed to 8 ticks", [](const Linked& s) { return Action(Action::TrimClip{s.b, span(96, 8)}); }, 24, 8},
       {"a trimmed, the fade still shorter", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 60)}); },
        40, 40},
-      {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 40},
+      {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 4},
+      {"b split at 140", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(140)}); }, 40, 40},
       {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 40, 40},
       {"c trimmed, the fade still shorter than both",
        [](const Linked& s) { return Action(Action::TrimClip{s.c, span(144, 24)}); }, 20, 20},

@@ -19,6 +19,7 @@ extern "C" {
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
 #include <vantrel_engine/media_check.hpp>
+#include <vantrel_engine/picture_time.hpp>
 
 #include "../../vantrel-decoder/tests/untimed_blocks.hpp"
 #include "test_support.hpp"
@@ -508,6 +509,87 @@ TEST(MediaTiming, PicturesWithoutTimesAtTheStartEachShowInTheirFrame) {
     if (shown != int(k % 256)) {
       ++wrong;
       ADD_FAILURE() << "frame " << k << " shows " << shown;
+    }
+  }
+}
+
+// Edits of a clip's parts on the main track (cuts between two source ticks
+// and within the first one, a part sped up and given its speed back, a part
+// slowed and its start taken out, an end trimmed in and out again), then
+// exported: every frame shows a picture, and each the source picture the
+// edited timeline puts there: at a steady rate the one on screen at the
+// part's exact source moment, or the nearest (as a whole clip's export).
+TEST(MediaTiming, AnExportOfEditedPartsShowsEachPartsSourcePicture) {
+  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "numbered_late_picture.mts";
+  const Decoded source = decode(file);
+  ASSERT_GT(source.pictures.size(), 90u);
+  auto probe = vantrel_decoder::probe_media(file);
+  ASSERT_TRUE(probe) << probe.error().to_string();
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  const auto media = p.insert_media(vantrel_decoder::new_media_source(*probe, file));
+  const vm::MediaSource m = *p.media_source(media);
+  vm::Track track;
+  track.id = vm::TrackId::next();
+  track.kind = vm::TrackKind::Video;
+  const auto t = p.timeline.push_track(track);
+  // From a second in, so that a start can be taken out.
+  const vm::RationalTime from = vm::RationalTime{1, {1, 1}}.rescale(m.frame_rate);
+  const vm::RationalTime length = vm::RationalTime{2, {1, 1}}.rescale(m.frame_rate);
+  auto added = p.add_media_clip(t, media, vm::TimeRange{from, length}, {0, {30, 1}});
+  ASSERT_TRUE(added.ok());
+  Engine engine;
+  engine.replace_project(p);
+  engine.set_edit_rules({true, true});
+  using vantrel_engine::testing::apply_ok;
+  const vm::RationalTime at1{1, {30, 1}}, at20{20, {30, 1}}, at41{41, {30, 1}};
+  auto created = [](const ActionOutcome& o) {
+    return o.as<ActionOutcome::Edited>().change.as<TimelineChange::Created>().clip;
+  };
+  const vm::ClipId second = created(apply_ok(engine, Action::SplitClip{*added, at20}));
+  const vm::ClipId third = created(apply_ok(engine, Action::SplitClip{second, at41}));
+  // A cut within the first source tick of the clip.
+  (void)created(apply_ok(engine, Action::SplitClip{*added, at1}));
+  // Sped up and given its speed back.
+  apply_ok(engine, Action::SetClipSpeed{second, {2, 1}, false});
+  apply_ok(engine, Action::SetClipSpeed{second, {1, 1}, false});
+  // Slowed, then its end trimmed in and out past where it was.
+  apply_ok(engine, Action::SetClipSpeed{third, {1, 2}, false});
+  const vm::Clip& c = *engine.project().clip(third);
+  const int64_t s = c.timeline.start.value, n = c.timeline.duration.value;
+  apply_ok(engine, Action::TrimClip{third, {{s, {30, 1}}, {n - 7, {30, 1}}}});
+  apply_ok(engine, Action::TrimClip{third, {{s, {30, 1}}, {n + 5, {30, 1}}}});
+
+  const vm::Project& edited = engine.project();
+  const auto clips = edited.timeline.track(t)->sorted_clips();
+  const int64_t end = clips.back()->timeline.end_value();
+  // The exact source moment each tick of the main track shows.
+  std::vector<long double> due;
+  for (int64_t k = 0; k < end; ++k) {
+    long double shows = -1;
+    for (const vm::Clip* part : clips) {
+      auto at = part->source_time_at({k, {30, 1}});
+      if (at && at->has_value()) shows = clip_source_position(*part, {k, {30, 1}}, **at);
+    }
+    ASSERT_GE(shows, 0) << "the main track has a gap at tick " << k;
+    due.push_back(shows);
+  }
+  const fs::path out = fs::temp_directory_path() / ("vantrel-timing-" + std::to_string(::getpid()) + "-parts.mp4");
+  export_::ExportOptions o;
+  o.target_height = 180;
+  auto stats = export_::export_project(edited, out, false, o, [](std::uint64_t, std::uint64_t) { return true; });
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  const Decoded exported = decode(out);
+  fs::remove(out);
+  ASSERT_EQ(exported.pictures.size(), due.size());
+  int wrong = 0;
+  for (std::size_t k = 0; k < due.size() && wrong <= 5; ++k) {
+    const int shown = number_of(exported.pictures[k]);
+    const auto on_screen = static_cast<int>(std::floor(due[k] + 1e-9L));
+    const auto nearest = static_cast<int>(std::lround(static_cast<double>(due[k])));
+    if (shown < 0 || (shown != on_screen && shown != nearest)) {
+      ++wrong;
+      ADD_FAILURE() << "frame " << k << " shows " << shown << (shown < 0 ? " (no picture)" : "") << ", due "
+                    << static_cast<double>(due[k]);
     }
   }
 }

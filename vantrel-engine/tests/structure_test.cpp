@@ -63,15 +63,15 @@ TEST(Transitions, EditsThatKeepClipsTogetherKeepTheTransition) {
 
 // The left part of a split keeps the clip's id; the transitions stay at the
 // cuts they joined: one at the clip's right end moves to the right part. A
-// part shorter than a transition it takes part in leaves it its length.
+// part shorter than a transition it takes part in cuts it to its length.
 TEST(Transitions, ASplitKeepsEveryCutsTransition) {
   struct Case {
     const char* name;
     int64_t at;  // inside b [48,96)
     int64_t left, right;  // the two transitions' lengths after the split
   };
-  for (const Case& c : {Case{"well inside", 70, 24, 24}, Case{"inside the left transition", 50, 24, 24},
-                        Case{"inside the right transition", 94, 24, 24}}) {
+  for (const Case& c : {Case{"well inside", 70, 22, 24}, Case{"inside the left transition", 50, 2, 24},
+                        Case{"inside the right transition", 94, 24, 2}}) {
     SCOPED_TRACE(c.name);
     Session s;
     apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(96)});  // a | b | c abut

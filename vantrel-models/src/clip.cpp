@@ -114,15 +114,42 @@ Easing easing_part(const Easing& e, double u0, double u1) {
 }
 
 // The source ticks the whole `o` of clip `c` has gone through by its own
-// tick `u` (which may lie outside it, where the ramp's end speeds hold).
+// tick `u` (which may lie outside it, where the ramp's end speeds hold). At
+// a constant speed the count runs from the whole's anchor, each tick
+// rounded once from where it lies from there, so a whole grown at its start
+// maps every tick it had as before.
 std::optional<int64_t> origin_reach(const Clip& c, const RetimeOrigin& o, int64_t u) {
   if (!is_unit_constant(o.speed_curve)) {
-    const double x = static_cast<double>(u) / static_cast<double>(std::max<int64_t>(o.length, 1));
-    return round_saturating(static_cast<double>(o.source.duration.value) * speed_curve_reach(o.speed_curve, x));
+    if (!o.ramp_map) {
+      const double x = static_cast<double>(u) / static_cast<double>(std::max<int64_t>(o.length, 1));
+      return round_saturating(static_cast<double>(o.source.duration.value) * speed_curve_reach(o.speed_curve, x));
+    }
+    // Through the ramp it grew from, counted from this whole's own start
+    // in the direction it plays (from the top of its range when reversed).
+    const RampMap& m = *o.ramp_map;
+    const double x = (static_cast<double>(u) - static_cast<double>(o.anchor)) /
+                     static_cast<double>(std::max<int64_t>(m.length, 1));
+    const int64_t r = round_saturating(static_cast<double>(m.source.duration.value) * speed_curve_reach(m.speed_curve, x));
+    const i128 apart = c.reversed ? (static_cast<i128>(o.source.start.value) + o.source.duration.value) -
+                                        (static_cast<i128>(m.source.start.value) + m.source.duration.value)
+                                  : static_cast<i128>(m.source.start.value) - o.source.start.value;
+    const i128 reach = apart + r;
+    if (reach < static_cast<i128>(kMin) || reach > static_cast<i128>(kMax)) return std::nullopt;
+    return static_cast<int64_t>(reach);
   }
-  auto scaled = scale_by_speed(u, c.speed);
-  if (!scaled) return std::nullopt;
-  return rescale_ticks(*scaled, c.timeline.start.rate, o.source.start.rate);
+  const auto from_anchor = [&](int64_t ticks) -> std::optional<int64_t> {
+    auto scaled = scale_by_speed(ticks, c.speed);
+    if (!scaled) return std::nullopt;
+    return rescale_ticks(*scaled, c.timeline.start.rate, o.source.start.rate);
+  };
+  if (o.anchor == 0) return from_anchor(u);
+  const auto local = checked_sub_ticks(u, o.anchor);
+  const auto back = checked_sub_ticks(0, o.anchor);
+  if (!local || !back) return std::nullopt;
+  const auto to = from_anchor(*local);
+  const auto start = from_anchor(*back);
+  if (!to || !start) return std::nullopt;
+  return checked_sub_ticks(*to, *start);
 }
 
 }  // namespace
@@ -303,6 +330,10 @@ std::optional<RetimeOrigin> Clip::grown_whole(const RetimeOrigin& o, int64_t off
   if (!fits(lo) || !fits(hi) || !(hi > lo)) return std::nullopt;
   g.offset = static_cast<int64_t>(offset + lead);
   g.length = static_cast<int64_t>(grown);
+  const i128 anchor = static_cast<i128>(o.anchor) + lead;
+  if (!fits(anchor)) return std::nullopt;
+  g.anchor = static_cast<int64_t>(anchor);
+  if (!is_unit_constant(o.speed_curve) && !g.ramp_map) g.ramp_map = RampMap{o.source, o.length, o.speed_curve};
   g.source = TimeRange{{static_cast<int64_t>(lo), o.source.start.rate}, {static_cast<int64_t>(hi - lo), o.source.start.rate}};
   if (!is_unit_constant(o.speed_curve)) {
     const double len = static_cast<double>(std::max<int64_t>(o.length, 1));
@@ -395,15 +426,20 @@ ProjectResult<std::optional<RationalTime>> Clip::source_time_at(const RationalTi
   const Rational source_rate = m->source.start.rate;
   int64_t moved = 0;
   const RetimeOrigin* o = retime_origin();
-  const i128 u = o ? static_cast<i128>(o->offset) + *offset : -1;
-  if (o && ((u >= 0 && u < o->length) || plays_whole_as_recorded(*this, *o))) {
-    // A part of a retimed whole shows the whole's frame at each of its
-    // ticks, which may be one its own range only touches at a cut. As
-    // recorded the whole's map holds outside it too.
-    const auto reached = whole_reach(*offset);
+  if (o) {
+    // A part of a whole shows the whole's frame at each of its ticks, which
+    // may be one its own range only touches at a cut; a part a trim took
+    // past the whole follows the same map there (at its speed, or at its
+    // ramp's end speeds), so that what it kept shows as it did.
+    // The whole's own map, not the part's range: a part's range holds
+    // whole source ticks, which a cut between two of them (or one within
+    // the first or last tick of the clip's range) cannot match exactly.
+    const auto at = checked_add_ticks(o->offset, *offset);
+    const auto reached = at ? origin_reach(*this, *o, *at) : std::nullopt;
     if (!reached) return project_error(ProjectError::TimeOverflow{});
     const i128 last = static_cast<i128>(S) + std::max<int64_t>(L - 1, 0);
-    const i128 value = reversed ? last - *reached : static_cast<i128>(S) + *reached;
+    const i128 w0 = o->source.start.value;
+    const i128 value = reversed ? w0 + o->source.duration.value - 1 - *reached : w0 + *reached;
     const i128 lo = std::min<i128>(S, o->source.start.value);
     const i128 hi = std::max<i128>(last, static_cast<i128>(o->source.start.value) + o->source.duration.value - 1);
     return std::optional<RationalTime>{RationalTime{static_cast<int64_t>(std::clamp(value, lo, hi)), source_rate}};

@@ -47,8 +47,11 @@ constexpr std::string_view kClipKeys[] = {"id", "content", "timeline", "link", "
                                           "flip_v", "effects", "beats", "origin", "left_retime"};
 // The array form holds the keys before "origin".
 const RecordDesc kClip{"Clip", kClipKeys, 0b111, {}, -1, true, {}, 18};
-constexpr std::string_view kOriginKeys[] = {"source", "length", "offset", "speed_curve"};
-const RecordDesc kOrigin{"RetimeOrigin", kOriginKeys, 0b111};
+constexpr std::string_view kOriginKeys[] = {"source", "length", "offset", "speed_curve", "anchor", "ramp_map"};
+// The array form holds the keys before "anchor".
+const RecordDesc kOrigin{"RetimeOrigin", kOriginKeys, 0b111, {}, -1, true, {}, 4};
+constexpr std::string_view kRampMapKeys[] = {"source", "length", "speed_curve"};
+const RecordDesc kRampMap{"RampMap", kRampMapKeys, 0b111, {}, -1, false};
 constexpr std::string_view kLeftKeys[] = {"origin", "speed", "reversed", "speed_curve", "length", "source"};
 const RecordDesc kLeft{"LeftRetime", kLeftKeys, 0b110000, {}, -1, false};
 
@@ -64,6 +67,21 @@ void write_origin(Writer& w, const RetimeOrigin& o) {
   if (!(c && *c == 1.0f)) {
     w.key("speed_curve");
     write_json(w, o.speed_curve);
+  }
+  if (o.anchor != 0) {
+    w.key("anchor");
+    w.sint(o.anchor);
+  }
+  if (o.ramp_map) {
+    w.key("ramp_map");
+    w.begin_object();
+    w.key("source");
+    write_json(w, o.ramp_map->source);
+    w.key("length");
+    w.sint(o.ramp_map->length);
+    w.key("speed_curve");
+    write_json(w, o.ramp_map->speed_curve);
+    w.end_object();
   }
   w.end_object();
 }
@@ -123,7 +141,20 @@ RetimeOrigin read_origin(const Value& v) {
       case 0: read_json(f, o.source); break;
       case 1: o.length = persist::read_i64(f); break;
       case 2: o.offset = persist::read_i64(f); break;
-      default: read_json(f, o.speed_curve); break;
+      case 3: read_json(f, o.speed_curve); break;
+      case 4: o.anchor = persist::read_i64(f); break;
+      default: {
+        RampMap m;
+        persist::read_record(f, kRampMap, [&](int k, const Value& g) {
+          switch (k) {
+            case 0: read_json(g, m.source); break;
+            case 1: m.length = persist::read_i64(g); break;
+            default: read_json(g, m.speed_curve); break;
+          }
+        });
+        o.ramp_map = std::move(m);
+        break;
+      }
     }
   });
   return o;

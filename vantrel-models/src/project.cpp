@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <system_error>
 
@@ -150,6 +151,75 @@ void split_transform(AnimatedTransform& left, AnimatedTransform& right, int64_t 
   split_into(left.scale, right.scale, cut);
   split_into(left.rotation, right.rotation, cut);
   split_into(left.opacity, right.opacity, cut);
+}
+
+// ---- a fade a split cuts through, carried into the parts' volumes.
+
+// The volume `v` times a gain that holds `ga` up to tick a, runs linearly to
+// `gb` at tick b and holds `gb` after it (a < b): exact for a constant
+// volume; a keyframed one takes the product at its keyframes and at every
+// tick from a to b, joined linearly there.
+ScalarParam volume_times_ramp(const ScalarParam& v, int64_t a, float ga, int64_t b, float gb) {
+  const auto gain = [&](double t) {
+    if (t <= static_cast<double>(a)) return ga;
+    if (t >= static_cast<double>(b)) return gb;
+    return static_cast<float>(ga + (gb - ga) * (t - static_cast<double>(a)) / static_cast<double>(b - a));
+  };
+  if (const float* c = v.constant_value()) {
+    return ScalarParam::keyframed({{a, *c * ga, Easing::linear()}, {b, *c * gb, Easing::linear()}});
+  }
+  const auto& keys = *v.keyframes();
+  std::map<int64_t, Easing> ticks{{a, Easing::linear()}, {b, Easing::linear()}};
+  for (const auto& k : keys) ticks.insert_or_assign(k.t, (k.t < a || k.t >= b) ? k.e : Easing::linear());
+  // The segments the ramp reaches into are cut at each tick, so that each
+  // tick keeps its product, whatever easing the segment had.
+  int64_t lo = a, hi = b;
+  for (const auto& k : keys) {
+    if (k.t <= a) lo = k.t;
+    if (k.t >= b && hi == b) hi = k.t;
+  }
+  if (keys.back().t < b) hi = b;
+  for (int64_t t = lo + 1; t < hi && t - lo <= 100000; ++t) ticks.insert_or_assign(t, Easing::linear());
+  for (auto& [t, e] : ticks) {
+    if (t >= lo && t < hi) e = Easing::linear();
+  }
+  ScalarParam::Keyframes out;
+  for (const auto& [t, e] : ticks) {
+    const auto td = static_cast<double>(t);
+    out.push_back({t, v.value_at(td) * gain(td), e});
+  }
+  return ScalarParam::keyframed(std::move(out));
+}
+
+ScalarParam volume_times(const ScalarParam& v, float g) {
+  if (const float* c = v.constant_value()) return ScalarParam::constant(*c * g);
+  ScalarParam out = v;
+  for (auto& k : *out.keyframes()) k.v *= g;
+  return out;
+}
+
+// Splits the fades of a clip `length` ticks long cut `cut` ticks from its
+// start into its two parts, each fade no longer than its part and each part
+// sounding as the clip did there: a fade the cut falls inside ends in one
+// part, cut to its length with its volume lowered to where the fade stood
+// at the cut, and its start in the other, carried in that part's volume.
+void split_fades(Clip& left, Clip& right, int64_t length, int64_t cut) {
+  const int64_t right_len = length - cut;
+  const int64_t fade_in = left.fade_in, fade_out = left.fade_out;
+  left.fade_out = 0;
+  right.fade_in = 0;
+  right.fade_out = std::min(fade_out, right_len);
+  left.fade_in = std::min(fade_in, cut);
+  if (fade_out > right_len && fade_out > 0) {
+    const float at_cut = static_cast<float>(right_len) / static_cast<float>(fade_out);
+    right.volume = volume_times(right.volume, at_cut);
+    left.volume = volume_times_ramp(left.volume, length - fade_out, 1.0f, cut, at_cut);
+  }
+  if (fade_in > cut && fade_in > 0) {
+    const float at_cut = static_cast<float>(cut) / static_cast<float>(fade_in);
+    left.volume = volume_times(left.volume, at_cut);
+    right.volume = volume_times_ramp(right.volume, 0, at_cut, fade_in - cut, 1.0f);
+  }
 }
 
 // ---- paths compared by components, with this platform's separators.
@@ -354,18 +424,22 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   if (left_source && whole_kept) {
     // A clip that a trim took past an end of its whole while it was the only
     // part of it takes the whole with it now: both parts lie in it.
-    auto grown = as_recorded(*clip) ? std::optional<RetimeOrigin>(clip->whole())
-                                    : clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
+    // A whole whose map holds past its ends (as recorded) stays.
+    const bool map_outside = plays_whole_as_recorded(*clip, clip->whole());
+    const bool stays = map_outside;
+    auto grown = stays ? std::optional<RetimeOrigin>(clip->whole())
+                       : clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
     if (!grown) return overflow();
     whole = std::move(*grown);
     right_offset = checked_add_ticks(whole->offset, left_len);
     if (!right_offset) return overflow();
     // Each part's source within the whole (a tick of rounding may lie
-    // between the two); as recorded a part may reach past it.
+    // between the two); where the whole's map holds past its ends a part
+    // may reach past it.
     const i128 lo = whole->source.start.value;
     const i128 hi = lo + whole->source.duration.value;
     for (TimeRange* part : {&*left_source, &*right_source}) {
-      if (as_recorded(*clip)) continue;
+      if (stays) continue;
       const i128 a = std::max<i128>(part->start.value, lo);
       const i128 b = std::min<i128>(static_cast<i128>(part->start.value) + part->duration.value, hi);
       if (b > a) *part = TimeRange{{static_cast<int64_t>(a), part->start.rate}, {static_cast<int64_t>(b - a), part->start.rate}};
@@ -382,7 +456,7 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
       const int64_t b = std::max(part.start.value + part.duration.value, f + 1);
       part = TimeRange{{a, part.start.rate}, {b - a, part.start.rate}};
     };
-    if (as_recorded(*clip)) {
+    if (stays) {
       cover(*left_source, left_len - 1);
       cover(*right_source, left_len);
     }
@@ -421,9 +495,8 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   }
 
   // Each part keeps the fade at its own outer end, no longer than it.
-  right.fade_out = std::min(right.fade_out, right_len);
-  clip->fade_out = 0;
-  clip->fade_in = std::min(clip->fade_in, left_len);
+  right.fade_out = clip->fade_out;
+  split_fades(*clip, right, end - start, left_len);
   if (left_source) clip->content.media()->source = *left_source;
   timeline.track(track)->clips.set_range(
       clip_id, TimeRange{{start, timeline.frame_rate}, {left_len, timeline.frame_rate}});
@@ -508,6 +581,35 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
       n = std::max<int64_t>(*N, 1);
     }
     i128 new_start = clip->reversed ? static_cast<i128>(S) + V - D - n : static_cast<i128>(S) + D;
+    // An edge the trim keeps inside the clip keeps the range's end there:
+    // the clip showed no frame past its range (its last tick may round to
+    // the next source tick), so neither does what it keeps.
+    {
+      const bool start_kept = *shift >= 0;
+      const bool end_kept = static_cast<i128>(*shift) + range.duration.value <= clip->timeline.duration.value;
+      const bool low_kept = clip->reversed ? end_kept : start_kept;
+      const bool high_kept = clip->reversed ? start_kept : end_kept;
+      i128 a = new_start, b = new_start + n;
+      if (low_kept) a = std::max<i128>(a, S);
+      if (high_kept) b = std::min<i128>(b, static_cast<i128>(S) + V);
+      if (b <= a) {
+        if (high_kept && b == static_cast<i128>(S) + V) a = b - 1;
+        else b = a + 1;
+      }
+      // And it holds the frames its first and last kept ticks showed: an
+      // edge cut between two source ticks rounds its reach either way.
+      const int64_t first = std::max<int64_t>(*shift, 0);
+      const int64_t last = std::min<int64_t>(clip->timeline.duration.value, *shift + range.duration.value) - 1;
+      for (const int64_t k : {first, last}) {
+        if (k < 0 || k >= clip->timeline.duration.value || last < first) continue;
+        auto shown = clip->source_time_at(RationalTime{clip->timeline.start.value + k, timeline.frame_rate});
+        if (!shown || !*shown) continue;
+        a = std::min<i128>(a, (*shown)->value);
+        b = std::max<i128>(b, static_cast<i128>((*shown)->value) + 1);
+      }
+      new_start = a;
+      n = b - a;
+    }
     if (m->is_image) {
       if (new_start < 0) new_start = 0;
     } else if (new_start < 0 || new_start + n > m->duration.value) {
@@ -518,7 +620,7 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
     // A part taken past an end of its whole takes the whole with it, so
     // every part of it still plays the one rendering of one clip.
-    if (grow_whole && whole_kept && !as_recorded(*clip)) {
+    if (grow_whole && whole_kept && !plays_whole_as_recorded(*clip, *out.origin)) {
       auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
       if (!grown) return overflow();
       // At a constant speed a whole grows at its start by whole source ticks
@@ -540,7 +642,8 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
           probe.origin = *wider;
           const auto from = probe.whole_reach(0), to = probe.whole_reach(range.duration.value);
           if (from && to && *to > *from) {
-            const RetimeOrigin base{wider->source, wider->length, 0, wider->speed_curve};
+            RetimeOrigin base = *wider;
+            base.offset = 0;
             Clip at_start = out;
             at_start.origin = base;
             const auto before = at_start.whole_reach(wider->offset);

@@ -113,6 +113,40 @@ TEST(ProjectFile, EveryRecordRoundTrips) {
   EXPECT_EQ(loaded->schema.extensions, (std::vector<std::string>{"a", "b"}));
 }
 
+// A grown whole's anchor and the ramp it maps through are saved and read
+// back; a whole without them is written as before, without the keys.
+TEST(ProjectFile, AGrownWholeKeepsItsAnchorAndRampMap) {
+  Project p = fixture::rich_project();
+  Clip& c = *p.timeline.tracks.at(TrackId{5}).clip(ClipId{12});
+  c.origin = RetimeOrigin{c.content.media()->source, c.timeline.duration.value, 3};
+  const std::string plain = project_to_text(p);
+  EXPECT_EQ(plain.find("\"anchor\""), std::string::npos);
+  EXPECT_EQ(plain.find("\"ramp_map\""), std::string::npos);
+  auto back = project_from_text(plain);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, p);
+
+  c.origin->anchor = 7;
+  c.origin->speed_curve = *speed_curve_preset("hero");
+  c.origin->ramp_map = RampMap{c.content.media()->source, c.timeline.duration.value - 7, *speed_curve_preset("montage")};
+  const std::string text = project_to_text(p);
+  back = project_from_text(text);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, p);
+  EXPECT_EQ(project_to_text(*back), text);
+
+  // The map is read as carefully as the whole's own ramp.
+  c.origin->ramp_map->speed_curve = ScalarParam::keyframed({});
+  auto refused = project_from_text(project_to_text(p));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "invalid project file: clip 12 has a keyframed value without keyframes");
+  c.origin->ramp_map->speed_curve = *speed_curve_preset("montage");
+  c.origin->ramp_map->source.start.rate = {25, 0};
+  refused = project_from_text(project_to_text(p));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "invalid project file: clip 12 has a rate with a part that is not positive");
+}
+
 TEST(ProjectFile, WrittenOrderDoesNotDependOnHashing) {
   Project p = fixture::rich_project();
   std::string text = project_to_text(p);

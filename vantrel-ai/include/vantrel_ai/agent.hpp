@@ -166,7 +166,7 @@ struct Aftermath {
     std::uint64_t after_clip = 0;             // its left clip, as the model knew it
     std::optional<double> shortened_seconds;  // none: taken away (unless it follows another clip now)
     // The clip it now follows, when a split handed it on to the part that
-    // meets its cut.
+    // meets its cut (shortened too when that part is shorter than it was).
     std::optional<std::uint64_t> now_after;
     bool operator==(const Transition&) const = default;
   };

@@ -115,8 +115,10 @@ std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
   }
   for (const auto& t : a.transitions) {
     out += "; the transition after clip " + id(t.after_clip);
-    if (t.now_after) out += " now follows clip " + id(*t.now_after);
-    else if (t.shortened_seconds) out += " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips";
+    if (t.now_after) {
+      out += " now follows clip " + id(*t.now_after);
+      if (t.shortened_seconds) out += " and was shortened to " + secs(*t.shortened_seconds) + " to fit its clips";
+    } else if (t.shortened_seconds) out += " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips";
     else out += " is gone";
   }
   return out;

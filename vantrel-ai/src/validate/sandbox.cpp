@@ -289,7 +289,9 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
       if (kept == nullptr) {
         out.transitions.push_back({tr.left.value, std::nullopt, std::nullopt});
       } else if (kept->left != tr.left) {
-        out.transitions.push_back({tr.left.value, std::nullopt, kept->left.value});
+        std::optional<double> shortened;
+        if (kept->duration < tr.duration) shortened = detail::seconds(kept->duration, rate);
+        out.transitions.push_back({tr.left.value, shortened, kept->left.value});
       } else if (kept->duration < tr.duration) {
         out.transitions.push_back({tr.left.value, detail::seconds(kept->duration, rate), std::nullopt});
       }

@@ -587,6 +587,18 @@ bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std
   return false;
 }
 
+// Whether two forms of a clip show the same source frame at each tick.
+bool same_frames(const vm::Clip& a, const vm::Clip& b) {
+  if (a.timeline != b.timeline) return false;
+  for (int64_t t = a.timeline.start.value; t < a.timeline.end_value(); ++t) {
+    const vm::RationalTime at{t, a.timeline.start.rate};
+    auto x = a.source_time_at(at);
+    auto y = b.source_time_at(at);
+    if (!x || !y || *x != *y) return false;
+  }
+  return true;
+}
+
 // Each other part of a whole the trim grew takes the grown whole, at its
 // own place in it, so that all of them still share one rendering: the
 // parts of one media, retime and whole, wherever they lie, but those on a
@@ -620,9 +632,15 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
         if (!part) break;
         const auto offset = vm::checked_add_ticks(o->offset, g.lead);
         if (!offset) break;
-        part->second.origin = g.now;
-        part->second.origin->offset = *offset;
-        a.put(part->first, std::move(part->second));
+        vm::Clip grown = part->second;
+        grown.origin = g.now;
+        grown.origin->offset = *offset;
+        // A whole whose range a rounding left short of its map holds its
+        // last frame back at its end, and a part there shows it so; grown,
+        // the part would show the next one there. Such a part keeps the
+        // whole it has, and every frame.
+        if (!same_frames(part->second, grown)) break;
+        a.put(part->first, std::move(grown));
         break;
       }
     }
@@ -1597,6 +1615,17 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
     if (id == clip) own = split->id;
     tails.push_back(split->id);
     steps.push_back(std::move(split->inverse));
+  }
+  // Each part is shorter than the clip: a transition at either end lasts no
+  // longer than the part it now joins (the window and the assistant say so).
+  if (ctx.project.has_transitions()) {
+    vm::TrackTransitions snapshot = ctx.project.snapshot_transitions();
+    std::unordered_set<vm::ClipId> parts(targets.begin(), targets.end());
+    parts.insert(tails.begin(), tails.end());
+    fit_transitions(ctx.project, parts);
+    if (edit::transitions_differ(ctx.project, snapshot)) {
+      steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(snapshot)));
+    }
   }
   if (tails.size() >= 2) {
     auto linked = link_clips(ctx, tails);

@@ -50,15 +50,32 @@ struct ClipSource {
 // (and by a part of a part): its sound is the part's stretch of the whole's
 // retimed sound and its frames are the whole's at the same ticks, so a cut
 // changes nothing that plays. A retime of the part forgets it.
+// The ramped whole a grown ramped whole still maps its ticks through (at
+// its anchor), so that a grown ramp, a curve rounded afresh, moves no frame.
+struct RampMap {
+  TimeRange source;
+  int64_t length = 0;
+  ScalarParam speed_curve = ScalarParam::constant(1.0f);
+  bool operator==(const RampMap&) const = default;
+};
+
 struct RetimeOrigin {
   TimeRange source;   // the whole's source range, at the media's rate
   int64_t length = 0;  // the whole's length in timeline ticks
   int64_t offset = 0;  // timeline ticks from the whole's start to the part's
   ScalarParam speed_curve = ScalarParam::constant(1.0f);  // the whole's ramp
+  // The timeline ticks from the whole's start to the tick its map to the
+  // source counts from: a whole grown at its start by a trim keeps the map
+  // it had, which there may fall between two source ticks, so every part
+  // of it shows at each tick what it showed before. A grown ramped whole
+  // maps through the ramp it grew from (`ramp_map`), laid at the anchor.
+  int64_t anchor = 0;
+  std::optional<RampMap> ramp_map = std::nullopt;
   bool operator==(const RetimeOrigin&) const = default;
   // The same whole, wherever a part lies in it.
   bool same_whole(const RetimeOrigin& o) const noexcept {
-    return source == o.source && length == o.length && speed_curve == o.speed_curve;
+    return source == o.source && length == o.length && speed_curve == o.speed_curve && anchor == o.anchor &&
+           ramp_map == o.ramp_map;
   }
 };
 

@@ -52,6 +52,18 @@ bool generator_finite(const Generator& g) {
   return true;
 }
 
+// A whole's ramp, and the ramp a grown one maps through.
+bool origin_finite(const RetimeOrigin& o) {
+  return param_finite(o.speed_curve) && (!o.ramp_map || param_finite(o.ramp_map->speed_curve));
+}
+bool origin_has_keyframes(const RetimeOrigin& o) {
+  return param_has_keyframes(o.speed_curve) && (!o.ramp_map || param_has_keyframes(o.ramp_map->speed_curve));
+}
+bool origin_rates_positive(const RetimeOrigin& o) {
+  const auto range = [](const TimeRange& r) { return r.start.rate.positive() && r.duration.rate.positive(); };
+  return range(o.source) && (!o.ramp_map || range(o.ramp_map->source));
+}
+
 bool clip_finite(const Clip& c) {
   const AnimatedTransform& t = c.transform;
   if (!param_finite(t.position) || !param_finite(t.anchor_point) || !param_finite(t.scale) ||
@@ -60,10 +72,10 @@ bool clip_finite(const Clip& c) {
   }
   if (!param_finite(c.speed_curve) || !param_finite(c.volume)) return false;
   // The ramp of the whole a part was cut from plays the part's sound and frames.
-  if (c.origin && !param_finite(c.origin->speed_curve)) return false;
+  if (c.origin && !origin_finite(*c.origin)) return false;
   // The retime a clip comes back to plays it once it is given back.
   if (const auto& l = c.left_retime) {
-    if (!param_finite(l->speed_curve) || (l->origin && !param_finite(l->origin->speed_curve))) return false;
+    if (!param_finite(l->speed_curve) || (l->origin && !origin_finite(*l->origin))) return false;
   }
   if (!finite(c.crop.x) || !finite(c.crop.y) || !finite(c.crop.w) || !finite(c.crop.h)) return false;
   for (const auto& e : c.effects) {
@@ -80,11 +92,11 @@ bool clip_has_keyframes(const Clip& c) {
   if (!param_has_keyframes(t.position) || !param_has_keyframes(t.anchor_point) ||
       !param_has_keyframes(t.scale) || !param_has_keyframes(t.rotation) || !param_has_keyframes(t.opacity) ||
       !param_has_keyframes(c.speed_curve) || !param_has_keyframes(c.volume) ||
-      (c.origin && !param_has_keyframes(c.origin->speed_curve))) {
+      (c.origin && !origin_has_keyframes(*c.origin))) {
     return false;
   }
   if (const auto& l = c.left_retime) {
-    if (!param_has_keyframes(l->speed_curve) || (l->origin && !param_has_keyframes(l->origin->speed_curve))) {
+    if (!param_has_keyframes(l->speed_curve) || (l->origin && !origin_has_keyframes(*l->origin))) {
       return false;
     }
   }
@@ -101,17 +113,13 @@ bool clip_rates_positive(const Clip& c) {
   if (const auto* m = c.content.media()) {
     if (!m->source.start.rate.positive() || !m->source.duration.rate.positive()) return false;
   }
-  if (c.origin && (!c.origin->source.start.rate.positive() || !c.origin->source.duration.rate.positive())) {
-    return false;
-  }
+  if (c.origin && !origin_rates_positive(*c.origin)) return false;
   if (const auto& l = c.left_retime) {
     if (!l->source.start.rate.positive() || !l->source.duration.rate.positive() || l->speed.num < 1 ||
         l->speed.den < 1 || l->length < 1) {
       return false;
     }
-    if (l->origin && (!l->origin->source.start.rate.positive() || !l->origin->source.duration.rate.positive())) {
-      return false;
-    }
+    if (l->origin && !origin_rates_positive(*l->origin)) return false;
   }
   return true;
 }

@@ -171,8 +171,13 @@ void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before)
     const vm::Track* t = p.timeline.track(id);
     if (t == nullptr) continue;
     for (const vm::Transition& was : list) {
-      const vm::Transition* now = t->transition_from(was.left);
-      if (now == nullptr || now->right != was.right || now->duration >= was.duration) continue;
+      // Known by the clip it leads into: a split hands it on to the part
+      // that now meets its cut.
+      const vm::Transition* now = nullptr;
+      for (const vm::Transition& n : t->transitions) {
+        if (n.right == was.right) now = &n;
+      }
+      if (now == nullptr || now->duration >= was.duration) continue;
       const double seconds = rate.num > 0 ? static_cast<double>(now->duration) * rate.den / rate.num : 0.0;
       tell(w, fmt::format("The transition was shortened to {:.2f} s: it lasts no longer than the clips it joins",
                           seconds));

@@ -519,6 +519,31 @@ TEST(WorkerTrim, ATrimThatLeavesATransitionTooLongShortensItAndSaysSo) {
             std::vector<std::string>{"The transition was shortened to 0.27 s: it lasts no longer than the clips it joins"});
 }
 
+// A split inside a transition, of the clip before its cut or after it,
+// leaves it no longer than the part that now meets the cut, and the window
+// is told; undo gives its length back.
+TEST(WorkerTrim, ASplitInsideATransitionShortensItAndSaysSo) {
+  for (const bool before_the_cut : {true, false}) {
+    SCOPED_TRACE(before_the_cut ? "the clip before the cut" : "the clip after it");
+    WorkerFixture f;
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto a = f.solid(main, 0, 60), b = f.solid(main, 60, 60);
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{a, "crossfade"}));
+    const auto set = f.project().timeline.track(main)->transitions.at(0).duration;
+    ASSERT_GT(set, 8);
+    pw::dispatch(f.w, WorkerFixture::by_user(C::SplitClip{WorkerFixture::id(before_the_cut ? a : b),
+                                                          before_the_cut ? 52 : 68}));
+    const auto& transitions = f.project().timeline.track(main)->transitions;
+    ASSERT_EQ(transitions.size(), 1u);
+    EXPECT_EQ(transitions[0].duration, 8);
+    EXPECT_EQ(transitions[0].right, b);
+    EXPECT_EQ(f.port->snapshot().passing_notices,
+              std::vector<std::string>{"The transition was shortened to 0.27 s: it lasts no longer than the clips it joins"});
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.project().timeline.track(main)->transitions.at(0).duration, set);
+  }
+}
+
 // Every path that makes a lane names it so that no header reads twice: a
 // text dropped after the first of two went takes T3, not a second T2; a clip
 // dragged from a nameless V1 to a new lane under it leaves V1 its name (and,
