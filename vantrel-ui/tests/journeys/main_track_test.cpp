@@ -139,7 +139,10 @@ TEST_F(MainTrack, TwoClipsDraggedTogetherOffV1LeaveItNoGap) {
 
   ASSERT_TRUE(app().key("Ctrl+S"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }));
-  for (const auto& track : read_json(project_)["timeline"]["tracks"]) {
+  // The saved file is held for the loop: a range taken from inside a
+  // temporary would be freed before the first pass.
+  const json saved = read_json(project_);
+  for (const auto& track : saved["timeline"]["tracks"]) {
     if (track.at(0) != 1) continue;
     const auto& clips = track.at(1)["clips"];
     ASSERT_EQ(clips.size(), 1u) << clips.dump();
