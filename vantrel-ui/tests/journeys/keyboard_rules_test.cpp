@@ -246,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Fades, FadesStay, ::testing::ValuesIn(kFadeEdits),
 // A one-second Cross Fade at the cut between clips 1 and 2, and the window's
 // split (Ctrl+B) a tenth of a second into clip 2: no transition is left
 // longer than the clips it joins, and the export shows no black picture.
-// Fails: the fade stays 30 ticks long beside a part of 4 ticks.
-TEST_F(TimelineRules, DISABLED_AWindowSplitInsideAFadeKeepsItWithinItsClips) {
+TEST_F(TimelineRules, AWindowSplitInsideAFadeKeepsItWithinItsClips) {
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
     for (auto& t : project["timeline"]["tracks"]) {
       if (t.at(0) != 1) continue;

@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Plans, EveryPlanKeepsTheRules, ::testing::ValuesIn(kPla
 // longer than its clips, or the line says what became of it.
 const RulePlan kFadePlans[] = {
     {"DoubleSpeedInTheMiddle", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, true, true},
+    // A split 0.1 s into clip 2 cuts the fade after clip 1 to the part it
+    // now joins, and the line says so.
+    {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
+     true, true},
     {"LongFadeThenDoubleSpeed",
      {{"set_transition", {{"clip", 2}, {"seconds", 10}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 4.0}}}}, true, true},
     {"LongFadeThenTrim",
@@ -178,17 +182,6 @@ const RulePlan kCutPlans[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cuts, EveryPlanKeepsTheRules, ::testing::ValuesIn(kCutPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Plans that break a rule today, each named with the fault it shows.
-const RulePlan kFaultPlans[] = {
-    // A split 0.1 s into clip 2 leaves the 1 s fade after clip 1 as long,
-    // ten times the clip it now joins, and the line says nothing of it.
-    {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
-     true, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFaultPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Plans that make a track: undone, the file comes back with its order; and
