@@ -1075,6 +1075,12 @@ TEST(EditProperties, KeptCases) {
       {"a split inside a fade sounds as the clip did",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 1, 0}, {0, 21, 0, 0, 0, 1, 0, 56}, {0, 6, 0, 0, 0, 1, 0, 1}}, false, false},
        {{4, 536, 10, 0}}},
+      {"a split of a slowed clip lengthened at its end shows its last tick as the clip did",
+       {1, {2}, {{0, 38, 0, 0, 2, 0, 0, 0}}, false, false, 0}, {{3, 0, 21, 0}, {4, 0, 0, 0}}},
+      {"a split of a retimed part lengthened at its end shows its last tick as the part did",
+       {1, {2}, {{0, 6, 1, 0, 0, 0, 1, 1}, {0, 6, 3, 0, 0, 1, 0, 0}, {0, 6, 0, 0, 2, 1, 0, 1}, {0, 32, 2, 0, 0, 0, 0, 1},
+                 {0, 6, 0, 0, 0, 1, 1, 0}}, false, false, 0},
+       {{4, 0, 0, 0}, {5, 5, 0, 0}, {10, 648, 490, 0}, {1, 0, 5, 0}, {18, 471, 0, 0}, {3, 123, 21, 0}, {4, 327, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);
