@@ -779,8 +779,8 @@ class Harness {
         return "(d) clip " + c->id.display() + " sounds from elsewhere, not edited";
       }
     }
-    // A split leaves no transition longer than a clip it joins.
-    if (kind == kSplit) {
+    // No step leaves a transition longer than a clip it joins.
+    {
       for (vm::TrackId t : now.timeline.order) {
         const vm::Track* track = now.timeline.track(t);
         for (const vm::Transition& tr : track->transitions) {
@@ -1081,6 +1081,9 @@ TEST(EditProperties, KeptCases) {
        {1, {2}, {{0, 6, 1, 0, 0, 0, 1, 1}, {0, 6, 3, 0, 0, 1, 0, 0}, {0, 6, 0, 0, 2, 1, 0, 1}, {0, 32, 2, 0, 0, 0, 0, 1},
                  {0, 6, 0, 0, 0, 1, 1, 0}}, false, false, 0},
        {{4, 0, 0, 0}, {5, 5, 0, 0}, {10, 648, 490, 0}, {1, 0, 5, 0}, {18, 471, 0, 0}, {3, 123, 21, 0}, {4, 327, 0, 0}}},
+      {"a paste at a cut carries its transition no longer than the copy it now joins",
+       {0, {0}, {{0, 10, 3, 0, 0, 572, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 0}}, true, true, 0},
+       {{13, 0, 0, 0}, {8, 3, 373, 0}, {4, 75, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

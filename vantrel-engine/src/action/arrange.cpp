@@ -134,9 +134,11 @@ void fit_transitions(vm::Project& project, const std::unordered_set<vm::ClipId>&
 // the cut that joins the same two pictures again, one of them (or both) now
 // a copy, when there is one on its track (A | B | C with a fade from B into
 // C, B duplicated: A | B | B' | C, the fade from B' into C). `copies`: each
-// original's copies the edit made.
-void carry_transitions(vm::Project& project,
-                       const std::unordered_map<vm::ClipId, std::vector<vm::ClipId>>& copies) {
+// original's copies the edit made. The clips a moved transition now joins go
+// into `joined`: a copy may be shorter than the clip it stands in for (a lead
+// cut to its picture), so the transition is fitted to them afterwards.
+void carry_transitions(vm::Project& project, const std::unordered_map<vm::ClipId, std::vector<vm::ClipId>>& copies,
+                       std::unordered_set<vm::ClipId>& joined) {
   if (copies.empty()) return;
   for (vm::TrackId id : project.timeline.order) {
     vm::Track* t = project.timeline.track(id);
@@ -156,6 +158,8 @@ void carry_transitions(vm::Project& project,
           if (!t->clips_abut(l, r)) continue;
           tr.left = l;
           tr.right = r;
+          joined.insert(l);
+          joined.insert(r);
           moved = true;
           break;
         }
@@ -385,7 +389,7 @@ class Arrangement {
     // A transition lasts only while its two clips meet, and no longer than
     // the shorter of them once the edit has changed either's length.
     if (transitions) {
-      carry_transitions(ctx.project, copies_);
+      carry_transitions(ctx.project, copies_, resized);
       ctx.project.prune_transitions();
       fit_transitions(ctx.project, resized);
     }
