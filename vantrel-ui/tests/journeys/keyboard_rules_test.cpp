@@ -188,6 +188,8 @@ struct FadeEdit {
   const char* name;
   const char* clip;
   const char* key;
+  const char* also = nullptr;  // a clip added to the selection by a Shift+click
+  std::vector<const char*> then = {};  // keys pressed after `key`
 };
 
 class FadesStay : public TimelineRules, public ::testing::WithParamInterface<FadeEdit> {};
@@ -204,7 +206,11 @@ TEST_P(FadesStay, OrAreNamed) {
   const json before = read_json(project_);
   ASSERT_EQ(transitions_of(before).size(), 2u) << before["timeline"].dump();
   ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  if (e.also) {
+    ASSERT_NO_FATAL_FAILURE(select(e.also, {"shift"}));
+  }
   ASSERT_TRUE(app().key(e.key));
+  for (const char* k : e.then) ASSERT_TRUE(app().key(k));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }))
       << "nothing changed; the notice: " << app().text("passing_notice_text");
   const std::string notice = app().text("passing_notice_text");
@@ -237,6 +243,12 @@ const FadeEdit kFadeEdits[] = {
     {"DuplicateTheMiddle", "2", "Ctrl+D"},
     {"DuplicateTheLast", "3", "Ctrl+D"},
     {"DeleteTheLast", "3", "Delete"},
+    // The pairs of clips 1 and 2, with the fade between them, copied.
+    {"DupTwoWithTheirFade", "1", "Ctrl+D", "2"},
+    {"DupLastTwo", "2", "Ctrl+D", "3"},
+    {"PasteTwoAtTheStart", "1", "Ctrl+C", "2", {"Home", "Ctrl+V"}},
+    {"PasteTwoAtTheEnd", "2", "Ctrl+C", "3", {"End", "Ctrl+V"}},
+    {"PasteOneAtTheStart", "2", "Ctrl+C", nullptr, {"Home", "Ctrl+V"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fades, FadesStay, ::testing::ValuesIn(kFadeEdits),
@@ -362,6 +374,92 @@ INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
 // The sound lands on a new audio track, whose undo leaves the order as the
 // file had it.
 INSTANTIATE_TEST_SUITE_P(SoundDrags, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two pairs selected together (a click, then a Shift+click) and dragged by
+// the mouse along V1, onto the sound track, or above V1: the main track is
+// whole, each pair keeps its sound with it and in step, and undo, redo and
+// reopen give the files back.
+struct GroupDrag {
+  const char* name;
+  const char* first;
+  const char* second;
+  std::int64_t to;  // the tick the grabbed clip's start is let go at
+  int lanes;        // lanes down from V1 it is let go on (-1: above V1)
+};
+
+class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<GroupDrag> {
+ protected:
+  // Each shown track's clips, as id@start.
+  std::string shown() {
+    std::string out;
+    for (const auto& t : app().global("Session", "project")["timeline"]["tracks"]) {
+      out += "[";
+      for (const auto& c : t.value("clips", json::array()))
+        out += c.value("id", "") + "@" + std::to_string(c.value("start", 0LL)) + " ";
+      out += "] ";
+    }
+    return out;
+  }
+};
+
+TEST_P(GroupDrags, KeepTheRules) {
+  const GroupDrag& d = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(d.first));
+  ASSERT_NO_FATAL_FAILURE(select(d.second, {"shift"}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 4; }))
+      << "the two pairs were not selected together: " << app().global("TimelineState", "selected_clips").dump();
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != d.first) continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      from_y = lane.y + lane.h / 2;
+      y = from_y + d.lanes * lane.h;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(from_y, 0);
+  auto mouse = [&](const char* kind, double x, double at_y) {
+    json m{{"op", "mouse"}, {"pos", {x, at_y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x, from_y));
+  for (int i = 1; i <= 8; ++i)
+    ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8, from_y + (y - from_y) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x, y));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said; the timeline shows " << shown();
+  if (app().global("Session", "dirty") != true) return;  // refused, with its reason
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(link_offset_fault(before, after), "") << notice;
+  EXPECT_EQ(sync_fault(before, after), "") << notice;
+  for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupDrags,
+                         ::testing::Values(GroupDrag{"ToTheEnd", "1", "2", 95, 0},
+                                           GroupDrag{"ToTheStart", "2", "3", 0, 0},
+                                           GroupDrag{"IntoTheFirst", "2", "3", 14, 0},
+                                           GroupDrag{"OntoTheSound", "1", "2", 40, 1},
+                                           GroupDrag{"AboveV1", "1", "2", 90, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fault: clips 2 and 3 (with their sounds) dragged together above V1 and
+// let go: no change, no notice, and the driver's next reads of the
+// timeline come back empty.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, GroupDrags, ::testing::Values(GroupDrag{"AboveV1Late", "2", "3", 75, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

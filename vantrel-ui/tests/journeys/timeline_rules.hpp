@@ -225,6 +225,42 @@ inline std::string sync_fault(const json& before, const json& after) {
   return "";
 }
 
+// Why a clip of `before` split in `after` (it keeps its id and a new clip
+// of the same track starts where it now ends) does not play its source on:
+// at speed 1 forward, the new part starts in the source where the first
+// part stops, and both together cover the source the clip had; "" when
+// every such split does.
+inline std::string split_source_fault(const json& before, const json& after) {
+  const auto clip_of = [](const json& project, std::int64_t id) {
+    for (const auto& t : project["timeline"]["tracks"]) {
+      for (const auto& c : t.at(1).value("clips", json::array()))
+        if (c.at(1)["id"] == id) return json::array({t.at(0), c.at(1)});
+    }
+    return json();
+  };
+  const auto b = places_of(before), a = places_of(after);
+  for (const auto& [id, place] : b) {
+    if (!a.count(id) || a.at(id)[2] >= place[2]) continue;
+    const auto& kept = a.at(id);
+    for (const auto& [other, p] : a) {
+      if (b.count(other) || p[0] != kept[0] || p[1] != kept[1] + kept[2]) continue;
+      const json was = clip_of(before, id).at(1), first = clip_of(after, id).at(1), second = clip_of(after, other).at(1);
+      if (!was["content"].contains("Media")) continue;
+      if (was.value("reversed", false) || first.value("reversed", false) != second.value("reversed", false)) continue;
+      const json& s0 = was["content"]["Media"]["source"];
+      const json& s1 = first["content"]["Media"]["source"];
+      const json& s2 = second["content"]["Media"]["source"];
+      if (s0["start"]["rate"] != s1["start"]["rate"] || s1["start"]["rate"] != s2["start"]["rate"]) continue;
+      const auto v = [](const json& x, const char* k) { return x[k]["value"].get<std::int64_t>(); };
+      if (v(s1, "start") != v(s0, "start") || v(s1, "start") + v(s1, "duration") != v(s2, "start") ||
+          v(s2, "start") + v(s2, "duration") != v(s0, "start") + v(s0, "duration"))
+        return "clip " + std::to_string(id) + " split into " + std::to_string(other) + ": the source was " + s0.dump() +
+               ", the parts play " + s1.dump() + " and " + s2.dump();
+    }
+  }
+  return "";
+}
+
 class TimelineRules : public AssistantJourney {
  protected:
   // V1 (track 1): clips 1, 2, 3 of a second each, from the clip's seconds 0,
@@ -297,7 +333,11 @@ class TimelineRules : public AssistantJourney {
     // A plan with an edit in it is applied after its last line: the
     // project is changed once that entry is there.
     bool edits = false;
-    for (const auto& r : rows()) edits |= r.value("kind", "") == "action" && r.value("text", "").rfind("Nothing changed", 0) != 0;
+    const auto lines = rows();
+    for (std::size_t i = before; i < lines.size(); ++i) {
+      const json& r = lines[i];
+      edits |= r.value("kind", "") == "action" && r.value("text", "").rfind("Nothing changed", 0) != 0;
+    }
     if (edits) {
       ASSERT_TRUE(app().wait_for([&] {
         const auto r = rows();
@@ -366,6 +406,13 @@ class TimelineRules : public AssistantJourney {
     if (app().global("TimelineState", "linkage_enabled") == on) return;
     ASSERT_TRUE(app().click("toolbar_link"));
     ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "linkage_enabled") == on; }));
+  }
+
+  // The Magnet turned off (or on) by its toolbar button.
+  void set_magnet(bool on) {
+    if (app().global("TimelineState", "magnet_enabled") == on) return;
+    ASSERT_TRUE(app().click("toolbar_magnet"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == on; }));
   }
 
   // Undo gives the file back exactly (`before`), redo the edit's result

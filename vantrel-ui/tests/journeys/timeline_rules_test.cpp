@@ -25,12 +25,23 @@ struct RulePlan {
   // sound ends there); 'L': it ends half a second after (clip 3's starts
   // there).
   char cut = 0;
+  // Calls made first, in a plan of their own; the rules are read from the
+  // file as it stands after them.
+  std::vector<std::pair<std::string, json>> setup = {};
+  bool magnet = true;  // the Magnet toggle
+  bool setup_link = true;  // the Link toggle for the setup's plan
 };
 
 class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
 
 TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
-  cut_pairs_ = GetParam().cut != 0;
+  // A sound moved off its picture with Link off lies apart from it; two
+  // clips of V1 linked together are spread by a ripple between them (what
+  // follows the edit moves, what lies before it stays).
+  const bool apart = !GetParam().setup.empty() && !GetParam().setup_link;
+  bool spread = false;
+  for (const auto& [tool, args] : GetParam().setup) spread |= tool == "link_clips";
+  cut_pairs_ = GetParam().cut != 0 || apart;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
     const auto place = [&](int id, std::int64_t start, std::int64_t length) {
       for (auto& t : project["timeline"]["tracks"]) {
@@ -56,22 +67,43 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
                                             {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
     }
   }));
+  if (!GetParam().setup.empty()) {
+    ASSERT_NO_FATAL_FAILURE(set_link(GetParam().setup_link));
+    ASSERT_NO_FATAL_FAILURE(plan(GetParam().setup));
+    ASSERT_NO_FATAL_FAILURE(save());
+  }
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(GetParam().link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(GetParam().magnet));
   ASSERT_NO_FATAL_FAILURE(plan(GetParam().calls));
   const json project = saved();
   ASSERT_TRUE(project.is_object());
   std::cout << said_;
-  expect_rules(project);
+  if (GetParam().magnet) {
+    expect_rules(project);
+  } else {
+    EXPECT_EQ(transition_fault(project), "") << said_;
+  }
+  // No clip starts before the timeline does.
+  for (const auto& [id, place] : places_of(project)) EXPECT_GE(place[1], 0) << "clip " << id << "; " << said_;
+  // A split part plays on from where the part before it stopped, over the
+  // same source the clip had.
+  EXPECT_EQ(split_source_fault(before, project), "") << said_;
   // A J cut's lead that no longer fits may be cut off; its sound keeps in
   // step with its picture all the same.
-  if (!cut_pairs_) {
+  if (GetParam().cut == 0 && !spread) {
     EXPECT_EQ(link_offset_fault(before, project), "") << said_;
   }
-  EXPECT_EQ(sync_fault(before, project), "") << said_;
+  if (!spread) {
+    EXPECT_EQ(sync_fault(before, project), "") << said_;
+  }
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
+  // A link group on V1 blocks no edit between its clips: the edit is done.
+  if (spread) {
+    EXPECT_NE(project, before) << "refused: " << said_;
+  }
   if (project == before) return;
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, project));
 }
@@ -197,6 +229,64 @@ const RulePlan kNewTrackPlans[] = {
     {"MoveAPictureOffLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 2}, {"start", 0}}}}, false},
 };
 
+// Paths a user takes after a first edit, and with the Magnet off.
+const RulePlan kLaterPlans[] = {
+    // Clips 1 and 3 of V1 linked together: what lies between them is
+    // edited, and only what follows the edit moves.
+    {"LinkedRippleMid", {{"ripple_delete", {{"clip", 2}}}}, true, false, 0, {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    {"LinkedTrimMid", {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.4}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    {"LinkedSlowMid", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    {"LinkedSplitFirst", {{"split_clip", {{"clip", 1}, {"at", 0.5}}}, {"ripple_delete", {{"clip", 2}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    // The same edits without the link group.
+    {"MoveMidLater", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}},
+    // Clip 2's sound moved off its picture with Link off, then a ripple
+    // before the pair: both move, as far apart as they now are.
+    {"ApartThenRipple", {{"remove_clip", {{"clip", 1}}}}, false, false, 0,
+     {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
+    {"ApartThenRippleOn", {{"ripple_delete", {{"clip", 1}}}}, true, false, 0,
+     {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
+    {"ApartThenSlow", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}, false, false, 0,
+     {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
+    // A J cut's lead cut by a ripple with the Magnet off.
+    {"JRippleMagnetOff", {{"ripple_delete", {{"clip", 1}}}}, true, false, 'J', {}, false},
+    {"JRippleSoundMagOff", {{"ripple_delete", {{"clip", 4}}}}, true, false, 'J', {}, false},
+    {"JTrimFirstMagOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.2}}}}, true, false, 'J', {}, false},
+    // The last clip lengthened past its range, then split at its first and
+    // last frames, at its own speed, slowed, sped up and reversed.
+    {"LongerSplitFirst", {{"split_clip", {{"clip", 3}, {"at", 2.0 + 1.0 / 30}}}}, true, false, 0,
+     {{"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", 1.5}}}}},
+    {"LongerSplitLast", {{"split_clip", {{"clip", 3}, {"at", 3.5 - 1.0 / 30}}}}, true, false, 0,
+     {{"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", 1.5}}}}},
+    {"HalfLongerSplit", {{"split_clip", {{"clip", 3}, {"at", 4.5 - 1.0 / 30}}}}, true, false, 0,
+     {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}, {"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", 2.5}}}}},
+    {"DoubleLongerSplit", {{"split_clip", {{"clip", 3}, {"at", 2.0 + 1.0 / 30}}}}, true, false, 0,
+     {{"set_clip_speed", {{"clip", 3}, {"speed", 2.0}}}, {"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", 0.8}}}}},
+    {"RevLongerSplit", {{"split_clip", {{"clip", 3}, {"at", 3.5 - 1.0 / 30}}}}, true, false, 0,
+     {{"set_clip_speed", {{"clip", 3}, {"reversed", true}}}, {"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", 1.5}}}}},
+    // Tracks made and taken away: undone, the order comes back.
+    {"RemoveTheSoundTrack", {{"remove_track", {{"track", 2}}}}},
+    {"AddThenRemoveTrack", {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"remove_track", {{"track", 3}}}}},
+    {"RemoveAMadeTrack", {{"remove_track", {{"track", 3}}}}, true, false, 0,
+     {{"add_track", {{"kind", "audio"}, {"name", "Music"}, {"index", 0}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Later, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fault: with clips 1 and 3 of V1 in one link group, moving clip 2 (with
+// its sound) later on V1 is refused, "it would overlap another clip on
+// track Audio 1", where the same move without the group is done.
+const RulePlan kLaterFaults[] = {
+    {"LinkedMoveMid", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(NewTracks, EveryPlanKeepsTheRules, ::testing::ValuesIn(kNewTrackPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -209,42 +299,52 @@ struct RoundTrip {
   json there, back;  // set_clip_speed's arguments, beside the clip
 };
 
-class APartComesBack : public TimelineRules, public ::testing::WithParamInterface<RoundTrip> {};
+// The pairs, their media a file of `rate_text` frames a second (as ffmpeg
+// takes it) and the clips' source ranges at that rate.
+class PairsAtARate : public TimelineRules {
+ protected:
+  void open_at_rate(const std::string& rate_text) {
+    const fs::path media = root_ / "media" / "rate.mp4";
+    int status = 1;
+    const std::string out = run_command(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         std::string("testsrc2=s=320x180:d=4:r=") + rate_text, "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
+         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-fflags", "+bitexact", media.string()},
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    // The pool and the clips' source ranges at the file's own rate.
+    const std::string rate = rate_text;
+    const auto slash = rate.find('/');
+    const int num = std::stoi(rate.substr(0, slash));
+    const int den = slash == std::string::npos ? 1 : std::stoi(rate.substr(slash + 1));
+    const auto at_rate = [&](std::int64_t thirtieths) {
+      return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)},
+                  {"rate", {{"num", num}, {"den", den}}}};
+    };
+    ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+      json& pool = project["media"].at(0).at(1);
+      pool["path"] = media.string();
+      pool["width"] = 320;
+      pool["height"] = 180;
+      pool["frame_rate"] = {{"num", num}, {"den", den}};
+      pool["duration"] = at_rate(120);
+      for (auto& track : project["timeline"]["tracks"]) {
+        for (auto& c : track.at(1)["clips"]) {
+          json& source = c.at(1)["content"]["Media"]["source"];
+          source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
+          source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
+        }
+      }
+    }));
+  }
+};
+
+class APartComesBack : public PairsAtARate, public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(APartComesBack, AsItWas) {
   const RoundTrip& t = GetParam();
-  const fs::path media = root_ / "media" / "rate.mp4";
-  int status = 1;
-  const std::string out = run_command(
-      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-       std::string("testsrc2=s=320x180:d=4:r=") + t.rate, "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
-       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-fflags", "+bitexact", media.string()},
-      &status);
-  ASSERT_EQ(status, 0) << out;
-  // The pool and the clips' source ranges at the file's own rate.
-  const std::string rate = t.rate;
-  const auto slash = rate.find('/');
-  const int num = std::stoi(rate.substr(0, slash));
-  const int den = slash == std::string::npos ? 1 : std::stoi(rate.substr(slash + 1));
-  const auto at_rate = [&](std::int64_t thirtieths) {
-    return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)}, {"rate", {{"num", num}, {"den", den}}}};
-  };
-  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
-    json& pool = project["media"].at(0).at(1);
-    pool["path"] = media.string();
-    pool["width"] = 320;
-    pool["height"] = 180;
-    pool["frame_rate"] = {{"num", num}, {"den", den}};
-    pool["duration"] = at_rate(120);
-    for (auto& track : project["timeline"]["tracks"]) {
-      for (auto& c : track.at(1)["clips"]) {
-        json& source = c.at(1)["content"]["Media"]["source"];
-        source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
-        source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
-      }
-    }
-  }));
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(t.rate));
   ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 1.5}}}}));
   const json split = saved();
   std::int64_t part = 0;
@@ -277,6 +377,61 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"ThirdAndBackAt25", "25", {{"speed", 0.3}}, {{"speed", 1.0}}},
                       RoundTrip{"ReversedAndBackAt2997", "30000/1001", {{"reversed", true}}, {{"reversed", false}}},
                       RoundTrip{"SevenAndBackAt30", "30", {{"speed", 7.0}}, {{"speed", 1.0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The last clip lengthened at its tail past its own range, at a speed or
+// reversed, then split a frame from either end: the parts play on where
+// each other stops, over the source the lengthened clip had.
+struct LongerSplit {
+  const char* name;
+  const char* rate;
+  json speed;      // set_clip_speed's arguments, beside the clip; null: none
+  double seconds;  // the clip's length after the trim
+  bool at_first;   // the split a frame after its start, else a frame before its end
+};
+
+class LongerSplits : public PairsAtARate, public ::testing::WithParamInterface<LongerSplit> {};
+
+TEST_P(LongerSplits, PlayOn) {
+  const LongerSplit& t = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(t.rate));
+  std::vector<std::pair<std::string, json>> calls;
+  if (!t.speed.is_null()) {
+    json speed = t.speed;
+    speed["clip"] = 3;
+    calls.push_back({"set_clip_speed", speed});
+  }
+  calls.push_back({"trim_clip", {{"clip", 3}, {"start", 2}, {"duration", t.seconds}}});
+  ASSERT_NO_FATAL_FAILURE(plan(calls));
+  const json longer = saved();
+  const auto places = places_of(longer);
+  ASSERT_TRUE(places.count(3));
+  const std::string rate = t.rate;
+  const auto slash = rate.find('/');
+  const double frame = slash == std::string::npos ? 1.0 / std::stod(rate)
+                                                  : std::stod(rate.substr(slash + 1)) / std::stod(rate.substr(0, slash));
+  const double at = t.at_first ? 2 + frame : (places.at(3)[1] + places.at(3)[2]) / 30.0 - frame;
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 3}, {"at", at}}}}));
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(split_source_fault(longer, after), "") << said_;
+  EXPECT_EQ(sync_fault(longer, after), "") << said_;
+  EXPECT_EQ(unnamed(longer, after, said_), "") << said_;
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(longer, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, LongerSplits,
+    ::testing::Values(LongerSplit{"First2997", "30000/1001", nullptr, 1.5, true},
+                      LongerSplit{"Last2997", "30000/1001", nullptr, 1.5, false},
+                      LongerSplit{"First23976", "24000/1001", nullptr, 1.5, true},
+                      LongerSplit{"Last23976", "24000/1001", nullptr, 1.5, false},
+                      LongerSplit{"HalfLast23976", "24000/1001", {{"speed", 0.5}}, 2.5, false},
+                      LongerSplit{"HalfFirst2997", "30000/1001", {{"speed", 0.5}}, 2.5, true},
+                      LongerSplit{"DoubleLast2997", "30000/1001", {{"speed", 2.0}}, 0.8, false},
+                      LongerSplit{"DoubleFirst23976", "24000/1001", {{"speed", 2.0}}, 0.8, true},
+                      LongerSplit{"RevFirst2997", "30000/1001", {{"reversed", true}}, 1.5, true},
+                      LongerSplit{"RevLast23976", "24000/1001", {{"reversed", true}}, 1.5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Edits of every kind on the pairs, then the export: no picture of the main
