@@ -113,6 +113,7 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
   // take each other's places.
   w.engine.begin_group();
   const auto first = moves.front();
+  const std::uint64_t revision = w.engine.revision();
   if (auto err = apply_action(w.engine, ve::Action::MoveClips{std::move(moves)})) {
     VLOG_ERROR(kTarget, "group move failed landing: " + *err, {"clip_id", first.clip.value},
                {"to_track", first.track.value}, {"start_tick", first.position.value});
@@ -121,7 +122,15 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
     return;
   }
   w.engine.commit_group();
-  VLOG_INFO(kTarget, "moved clip group", {"count", c.moves.size()});
+  // Under the magnet the main lane closes up behind a group moved along
+  // it, which can put every clip back where it was (the last clips dragged
+  // later): the drop is said to have moved nothing, not logged as a move.
+  if (w.engine.revision() == revision) {
+    VLOG_INFO(kTarget, "group move changed nothing", {"count", c.moves.size()}, {"magnet", w.flags.magnet});
+    refuse(w, w.flags.magnet ? std::string(kClosedUpAsBefore) : std::string(kAlreadyThere));
+  } else {
+    VLOG_INFO(kTarget, "moved clip group", {"count", c.moves.size()});
+  }
   publish_projection(w);
 }
 

@@ -26,6 +26,11 @@ void refuse(WorkerState& w, std::string reason);
 // The reason of a command made for a clip gone since (deleted by an earlier
 // command), as the user reads it.
 inline constexpr std::string_view kClipGone = "the clip is no longer in the project";
+// The reason of a move that left every clip where it was: under the magnet
+// the main lane closed up behind the clips moved along it, in their order.
+inline constexpr std::string_view kClosedUpAsBefore =
+    "the magnet closes up the main track, which leaves everything where it was";
+inline constexpr std::string_view kAlreadyThere = "everything is already there";
 // An engine refusal of `command` in the user's words, against the project as
 // it stands (a refused edit leaves it as it was): "its sound is on the locked
 // track A1".

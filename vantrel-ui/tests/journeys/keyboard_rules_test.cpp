@@ -393,7 +393,9 @@ class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<Gr
   // Each shown track's clips, as id@start.
   std::string shown() {
     std::string out;
-    for (const auto& t : app().global("Session", "project")["timeline"]["tracks"]) {
+    // Held here: a range over a part of the read's temporary would outlive it.
+    const json project = app().global("Session", "project");
+    for (const auto& t : project["timeline"].value("tracks", json::array())) {
       out += "[";
       for (const auto& c : t.value("clips", json::array()))
         out += c.value("id", "") + "@" + std::to_string(c.value("start", 0LL)) + " ";
@@ -426,6 +428,7 @@ TEST_P(GroupDrags, KeepTheRules) {
     }
   }
   ASSERT_GT(from_y, 0);
+  const std::string was = shown();
   auto mouse = [&](const char* kind, double x, double at_y) {
     json m{{"op", "mouse"}, {"pos", {x, at_y}}, {"kind", kind}};
     if (std::string(kind) != "move") m["button"] = "left";
@@ -440,7 +443,12 @@ TEST_P(GroupDrags, KeepTheRules) {
     notice = app().text("passing_notice_text");
     return app().global("Session", "dirty") == true || !notice.empty();
   })) << "nothing changed and nothing was said; the timeline shows " << shown();
-  if (app().global("Session", "dirty") != true) return;  // refused, with its reason
+  if (app().global("Session", "dirty") != true) {
+    // Refused, with its reason: the window still answers, and shows every
+    // clip where it was.
+    EXPECT_EQ(shown(), was) << notice;
+    return;
+  }
   const json after = saved();
   expect_rules(after);
   EXPECT_EQ(link_offset_fault(before, after), "") << notice;
@@ -454,12 +462,10 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupDrags,
                                            GroupDrag{"ToTheStart", "2", "3", 0, 0},
                                            GroupDrag{"IntoTheFirst", "2", "3", 14, 0},
                                            GroupDrag{"OntoTheSound", "1", "2", 40, 1},
-                                           GroupDrag{"AboveV1", "1", "2", 90, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// Fault: clips 2 and 3 (with their sounds) dragged together above V1 and
-// let go: no change, no notice, and the driver's next reads of the
-// timeline come back empty.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, GroupDrags, ::testing::Values(GroupDrag{"AboveV1Late", "2", "3", 75, -1}),
+                                           GroupDrag{"AboveV1", "1", "2", 90, -1},
+                                           // The last two pairs later: the magnet closes V1
+                                           // up as it was, and the drop says so.
+                                           GroupDrag{"AboveV1Late", "2", "3", 75, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
