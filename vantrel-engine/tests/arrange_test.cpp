@@ -1224,6 +1224,40 @@ TEST(LinkedEdits, APairDraggedOffTheMainLaneLandsAsItsPictureDraggedAlone) {
   }
 }
 
+// Under the magnet the main lane closes up behind a group dragged along it:
+// the last two pairs dragged later, by any amount, come back where they
+// were. The edit changes nothing, so it is no step and no change of the
+// revision (the window says the drop moved nothing); dragged before the
+// first clip, the same group does move.
+TEST(LinkedEdits, TheLastPairsDraggedLaterAlongTheMainLaneStayWhereTheyWere) {
+  for (const int64_t by : {1, 45, 500}) {
+    SCOPED_TRACE(by);
+    Linked s;
+    const vm::Project before = s.project();
+    const std::size_t undo_len = s.engine.history().undo_len();
+    const uint64_t revision = s.engine.revision();
+    apply_ok(s.engine, Action::MoveClips{{{s.b, s.video, at(96 + by)},
+                                          {s.c, s.video, at(144 + by)},
+                                          {s.b_sound, s.audio, at(96 + by)},
+                                          {s.c_sound, s.audio, at(144 + by)}}});
+    EXPECT_EQ(s.project(), before);
+    EXPECT_EQ(s.engine.history().undo_len(), undo_len);
+    EXPECT_EQ(s.engine.revision(), revision);
+  }
+  Linked s;
+  const vm::Project before = s.project();
+  apply_ok(s.engine, Action::MoveClips{{{s.b, s.video, at(0)},
+                                        {s.c, s.video, at(48)},
+                                        {s.b_sound, s.audio, at(0)},
+                                        {s.c_sound, s.audio, at(48)}}});
+  EXPECT_EQ(s.start(s.b), 0);
+  EXPECT_NE(s.start(s.a), 0);
+  EXPECT_EQ(s.start(s.b_sound), s.start(s.b));
+  EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+  EXPECT_TRUE(packed(s.project(), s.video));
+  s.undo_and_redo(before);
+}
+
 // A J cut's pair pasted at the start of the main lane (its sound's lead
 // would start before the timeline) goes in as a pair whose sound is as long
 // as its picture, and the lane moves on by the picture's length.

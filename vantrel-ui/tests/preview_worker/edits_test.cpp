@@ -432,6 +432,65 @@ TEST(WorkerMoves, UnderTheMagnetAGroupMovedOffOrAlongTheMainLaneLeavesNoGap) {
   }
 }
 
+// Two pairs of the main lane dragged together: a drop the magnet closes up
+// as it was (the last pairs dragged later, Link on or off) is told as a
+// refusal with its reason, records no step and still sends the project as
+// it stands; a drop that moves them is told of nothing.
+TEST(WorkerMoves, AGroupDropThatMovesNothingSaysSo) {
+  const std::string moved_nothing =
+      "Couldn't move the clips: the magnet closes up the main track, which leaves everything where it was";
+  struct Case {
+    const char* what;
+    bool linkage;
+    std::int64_t by;  // ticks the group is dropped later (negative: earlier)
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"the last two pairs a frame later", true, 1, {moved_nothing}},
+      {"the last two pairs 1.5 s later", true, 45, {moved_nothing}},
+      {"the last two pairs 1.5 s later, Link off", false, 45, {moved_nothing}},
+      {"the last two pairs to the start", true, -30, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.linkage = c.linkage;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    const auto a1 = f.track(vm::TrackKind::Audio, "A1");
+    const auto m = f.media(10);
+    std::vector<vm::ClipId> pictures, sounds;
+    for (std::int64_t i = 0; i < 3; ++i) {
+      pictures.push_back(f.media_clip(v1, m, 30 * i, 30, 30 * i));
+      sounds.push_back(f.media_clip(a1, m, 30 * i, 30, 30 * i));
+      f.link({pictures.back(), sounds.back()});
+    }
+    const vm::Project before = f.project();
+    const std::size_t undo_len = f.engine.history().undo_len();
+    C::MoveClipGroup group;
+    for (std::size_t i = 1; i < 3; ++i) {
+      const std::int64_t to = f.start(pictures[i]) + c.by;
+      group.moves.push_back({WorkerFixture::id(pictures[i]), WorkerFixture::id(v1), to});
+      group.moves.push_back({WorkerFixture::id(sounds[i]), WorkerFixture::id(a1), to});
+    }
+    C command = WorkerFixture::by_user(C{group});
+    command.seq = 7;
+    pw::dispatch(f.w, std::move(command));
+    const auto said = f.port->snapshot();
+    EXPECT_EQ(said.passing_notices, c.notices);
+    EXPECT_TRUE(said.errors.empty());
+    ASSERT_FALSE(said.projections.empty()) << "the window was sent no version of the drop";
+    EXPECT_EQ(said.projections.back()->commands_done, 7u);
+    EXPECT_EQ(said.projections.back()->project, f.project());
+    EXPECT_TRUE(whole(f, v1));
+    if (c.notices.empty()) {
+      EXPECT_NE(f.project(), before);
+      EXPECT_EQ(f.engine.history().undo_len(), undo_len + 1);
+    } else {
+      EXPECT_EQ(f.project(), before);
+      EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+    }
+  }
+}
+
 // A copy made by Duplicate or Paste is the clip: a retimed clip's copy keeps
 // its speed and so its length, and under the magnet the main lane makes room
 // for exactly that length, with no gap and nothing refused for want of room.
