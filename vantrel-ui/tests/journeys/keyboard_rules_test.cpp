@@ -429,6 +429,7 @@ TEST_P(GroupDrags, KeepTheRules) {
   }
   ASSERT_GT(from_y, 0);
   const std::string was = shown();
+  ASSERT_NE(was.find(d.first), std::string::npos) << "the timeline could not be read: " << was;
   auto mouse = [&](const char* kind, double x, double at_y) {
     json m{{"op", "mouse"}, {"pos", {x, at_y}}, {"kind", kind}};
     if (std::string(kind) != "move") m["button"] = "left";
