@@ -36,7 +36,8 @@ std::vector<double> detail::estimate_beats_by(std::span<const float> samples, ui
   for (float& v : o) v /= scale;
 
   // A first pass from one tempo finds the beat, or half or twice it, and
-  // how the tempo moves; a second follows the beat itself, an interval at
+  // how the tempo moves (where it could not hold that tempo, from the half
+  // or the third of it the rule prefers, see seed_level); a second follows the beat itself, an interval at
   // most a quarter away from the period found there: syncopated hits a
   // dotted eighth apart, or the last hits of a bar before the end, lie a
   // third off the beat and pull no mark to them. Both track on
@@ -55,6 +56,10 @@ std::vector<double> detail::estimate_beats_by(std::span<const float> samples, ui
   };
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
   const Rises rs = rises(a, o);
+  if (const double level = seed_level(rule, rs, o, beats, seed, per_minute); level != seed) {
+    seed = level;
+    beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
+  }
   beats = follow(beat_period(rule, rs, o, beats, per_minute, seed), 1.25, 20.0);
   beats = where_sounding(a, o, through_detours(o, on_the_beat(rule, rs, o, beats, per_minute)));
   beats = where_sounding(a, o, held_at_the_ends(o, where_periodic(o, beats)));

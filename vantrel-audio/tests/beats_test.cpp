@@ -287,6 +287,35 @@ TEST(EstimateBeats, AnUnevenMetreIsMarkedThroughTheSong) {
   }
 }
 
+// The best F-measure of the marks over the sets of marks the song counts as
+// right (its beats, twice them where it is felt so, an uneven metre's
+// eighths or counted pulses), a mark within 1/24 s of a beat counting.
+double best_f(const generated_songs::Generated& g, const std::vector<double>& marks) {
+  double best = 0.0;
+  for (const std::vector<double>& set : g.accepted) {
+    drum_tracks::Track t;
+    t.beats = set;
+    const drum_tracks::Judged j = drum_tracks::judge_beats(t, marks, 1.0 / 24.0);
+    if (set.empty() || marks.empty()) continue;
+    const double recall = 1.0 - static_cast<double>(j.unmarked.size()) / static_cast<double>(set.size());
+    const double precision = 1.0 - static_cast<double>(j.stray.size()) / static_cast<double>(marks.size());
+    if (recall + precision > 0.0) best = std::max(best, 2.0 * recall * precision / (recall + precision));
+  }
+  return best;
+}
+
+// The tempo search leans to slower tempos, and finds every other beat of a
+// fast song (a waltz, drum and bass, punk, salsa at 165 a minute and more)
+// or two or three eighths of an uneven metre, from which the tracker can
+// follow neither the beat nor the bar's pulses: such songs are marked at
+// their beat, or at an uneven metre's eighths or counted pulses.
+TEST(EstimateBeats, AFastSongIsMarkedAtItsBeat) {
+  for (const auto& [g, marks] : generated_marks(8, [](const generated_songs::Generated& g) { return g.song.bpm >= 165.0; })) {
+    SCOPED_TRACE(g.song.name);
+    EXPECT_GE(best_f(g, marks), 0.9) << marks.size() << " marks for " << g.beats.size() << " beats";
+  }
+}
+
 // Where the drums rest for a bar and only an off-beat bass, a pad or chord
 // stabs play on, the marks keep the grid they lay before it through the
 // bar and after it: from the bar before the rest to the bar after it, a

@@ -18,21 +18,24 @@ namespace vantrel_audio::beats::detail {
 // its points, against the stretch as a whole and against the points halfway
 // between them, how much of each one's rises it holds, and how every other
 // point differs from the rest) with a prior over the tempo, and the grid
-// whose weighted sum is highest wins. The weights were fitted on generated
+// whose weighted sum is highest wins. The same rule chooses the tempo the
+// tracker starts from, where it could not hold the tempo search's: that
+// tempo, or half or a third of it, each a grid laid on the onsets through
+// the clip. The weights were fitted on generated
 // music and the benchmark's earlier rows (bench/sound/beats_fit.cpp prints
 // them) and are judged on generated music kept apart from it (beats_bench).
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    2.926, -0.217, 3.100, 15.862, 3.191,
+    0.226, -0.149, 0.738, 18.221, 3.275,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -11.398, -3.994, -1.105, 5.703, 5.795,
+    -12.525, -4.376, -1.584, 5.993, 6.982,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -34.072, -9.882, 1.177, 30.476, 45.271,
+    -33.615, -10.173, 1.797, 31.071, 45.828,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    1.035, 8.222, -1.390, -6.956, 5.453,
+    0.839, 9.650, -0.305, -9.821, 5.832,
     // the tempo prior (its logarithm)
-    11.358,
+    10.552,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
@@ -272,7 +275,58 @@ bool tracks_the_off_beats(const Rule& rule, const Rises& rs, const std::vector<s
   return choose(rule, rs, grids, lo, hi, period, per_minute) == 1;
 }
 
+// The change of interval that ends a steady stretch, and the share of the
+// intervals tracked from the seed within it of the seed for the seed to
+// stand as the tracker found it.
+constexpr double kSteadyChange = 1.12, kHeldShare = 0.75;
+
+// A grid `period` frames apart through the sounding frames [first, last):
+// from the phase on which the onsets fall most, each point moved to the
+// strongest onset within two frames of it where there is one, so that the
+// grid follows a tempo that drifts.
+std::vector<double> laid_on_onsets(const std::vector<float>& o, std::size_t first, std::size_t last, double period) {
+  std::vector<double> g;
+  auto strength = [&](double at) { return static_cast<double>(o[onset_near(o, static_cast<std::size_t>(std::lround(at)))]); };
+  double best_sum = -1.0, best_phase = 0.0;
+  for (double phase = 0.0; phase < period; phase += 1.0) {
+    double sum = 0.0;
+    for (double at = static_cast<double>(first) + phase; at < static_cast<double>(last); at += period) sum += strength(at);
+    if (sum > best_sum) {
+      best_sum = sum;
+      best_phase = phase;
+    }
+  }
+  for (double at = static_cast<double>(first) + best_phase; at < static_cast<double>(last); at += period) {
+    const std::size_t near = onset_near(o, static_cast<std::size_t>(std::lround(at)));
+    if (o[near] > 0.0f && (g.empty() || static_cast<double>(near) > g.back())) at = static_cast<double>(near);
+    g.push_back(at);
+  }
+  return g;
+}
+
 }  // namespace
+
+double seed_level(const Rule& rule, const Rises& rs, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                  double seed, double per_minute) {
+  if (!(seed >= 4.0) || per_minute / (0.5 * seed) > kFastest * 1.05) return seed;
+  // Where the tracker held the seed's pulse, it stands: the choice between
+  // the beat and its half is then the tracked stretches' own.
+  std::size_t held = 0;
+  for (std::size_t i = 1; i < beats.size(); ++i) {
+    if (std::abs(std::log(static_cast<double>(beats[i] - beats[i - 1]) / seed)) <= std::log(kSteadyChange)) ++held;
+  }
+  if (beats.size() >= 2 && static_cast<double>(held) >= kHeldShare * static_cast<double>(beats.size() - 1)) return seed;
+  std::size_t first = 0, last = o.size();
+  while (first < last && o[first] <= 0.0f) ++first;
+  while (last > first && o[last - 1] <= 0.0f) --last;
+  if (static_cast<double>(last - first) < 8.0 * seed) return seed;
+  std::vector<Grid> grids = {{1.0, laid_on_onsets(o, first, last, seed)},
+                             {0.5, laid_on_onsets(o, first, last, 0.5 * seed)}};
+  // A third of it too where that is within the tempo range: the seed may be
+  // an uneven bar's group of three eighths.
+  if (per_minute / (seed / 3.0) <= kFastest * 1.05) grids.push_back({1.0 / 3.0, laid_on_onsets(o, first, last, seed / 3.0)});
+  return seed * grids[choose(rule, rs, grids, first, last, seed, per_minute)].factor;
+}
 
 // The period of the music's beat at each frame: the tracked beats'
 // intervals, halved in a stretch where what lies halfway between them is of

@@ -141,6 +141,18 @@ struct Rule {
 std::vector<float> beat_period(const Rule& rule, const Rises& rs, const std::vector<float>& o,
                                const std::vector<std::size_t>& beats, double per_minute, double seed);
 
+// The tempo search's period, or half or a third of it (within the tempo
+// range) where the rule prefers that grid, laid on the onsets through the
+// clip, to the period's own: the tempo search's prior leans to a slower
+// level, and from a seed of two beats (or an uneven bar's three eighths)
+// the tracker can follow neither a fast beat nor an uneven bar's pulses,
+// only every other beat, one and a half, or a grid that drifts across the
+// bar.
+// Where the tracker, from the seed, held it through most of the clip
+// (`beats`), the seed stands.
+double seed_level(const Rule& rule, const Rises& rs, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                  double seed, double per_minute);
+
 // The beats themselves where the rule finds the tracker followed the
 // off-beats between them (the hits halfway between each two, and half a
 // beat before the first and after the last); else `beats`.
