@@ -1,6 +1,7 @@
-// The mouse wheel scrolls what holds more than it shows: the media library
-// with more cards than fit, down and back up, by the wheel the window gets
-// from the desktop and by the test driver's.
+// The mouse wheel scrolls what holds more than it shows (the media library
+// with more cards than fit, the clip inspector taller than its panel), by the
+// wheel the X server sends as a mouse's and by the test driver's, which the
+// other journeys use to bring what they press into view.
 
 #include "journey.hpp"
 
@@ -65,6 +66,23 @@ TEST_F(Scrolling, TheWheelScrollsTheMediaLibrary) {
       << "the driver's wheel did not scroll the library down";
   for (int i = 0; i < 20 && viewport_y("media_grid") > 0; ++i) ASSERT_TRUE(desktop_wheel("media_grid", false));
   EXPECT_TRUE(app().wait_for([&] { return viewport_y("media_grid") == 0; }, 5s)) << "the wheel did not scroll back up";
+}
+
+// The clip inspector, taller than its panel, scrolls by the wheel over its
+// sections as over the space between them.
+TEST_F(Scrolling, TheWheelScrollsTheInspector) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(click_track(0.05));
+  ASSERT_TRUE(app().wait_shown("video_inspector_view"));
+  const auto top = [&] { return app().prop("video_inspector_view", "contentY").get<double>(); };
+  const double content = app().prop("video_inspector_view", "contentHeight").get<double>();
+  ASSERT_GT(content, app().rect("video_inspector_view").h + 50) << "the inspector fits its panel: nothing to scroll";
+  ASSERT_EQ(top(), 0);
+  ASSERT_TRUE(desktop_wheel("video_inspector_view", true));
+  EXPECT_TRUE(app().wait_for([&] { return top() > 0; }, 5s)) << "the desktop's wheel did not scroll the inspector";
+  const double after_desktop = top();
+  ASSERT_TRUE(app().wheel("video_inspector_view", -120));
+  EXPECT_TRUE(app().wait_for([&] { return top() > after_desktop; }, 5s)) << "the driver's wheel did not scroll it";
 }
 
 }  // namespace
