@@ -16,9 +16,7 @@ TEST_F(Journey, AJourneyWhoseNameIsLongEnoughToPutItsHomeFolderPastWhatALocalSoc
   ASSERT_GT((app().home() / "driver-1.sock").native().size(), 108u) << "the name is not long enough to tell";
   ASSERT_TRUE(app().start()) << app().diagnostics();
   ASSERT_TRUE(app().wait_shown("NewProjectCard")) << app().diagnostics();
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-  EXPECT_EQ(app().exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 }
 
 TEST_F(Journey, TheProgramSaysWhyItsDriverCannotConnect) {

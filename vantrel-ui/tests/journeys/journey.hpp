@@ -285,6 +285,14 @@ class Journey : public ::testing::Test {
     ASSERT_EQ(status, 0) << "no picture " << frame << " in " << out;
   }
 
+  // The home screen's close, as the desktop's close button sends it: the
+  // program ends, with status 0.
+  void close_home_and_quit() {
+    ASSERT_TRUE(app().close_window());
+    ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
+    EXPECT_EQ(app().exit_status(), 0);
+  }
+
   // The home screen, then an empty editor.
   void start_new_project() {
     ASSERT_TRUE(app().start()) << app().diagnostics();

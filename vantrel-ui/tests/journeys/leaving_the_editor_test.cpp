@@ -21,9 +21,7 @@ TEST_F(Journey, TheExportDialogClosesWithTheEditor) {
   EXPECT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s))
       << "the export dialog stayed over the home screen";
   EXPECT_EQ(app().global("AppState", "show_export_dialog"), false);
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-  EXPECT_EQ(app().exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 }
 
 // Closing the editor while an export runs: the home screen shows the export's
@@ -52,9 +50,7 @@ TEST_F(Journey, ARunningExportStaysInSightOverTheHomeScreen) {
   ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s));
   EXPECT_EQ(app().global("AppState", "show_home"), true);
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-  EXPECT_EQ(app().exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 }
 
 // An export that ends over the home screen says so there, and its file is
@@ -135,9 +131,7 @@ TEST_F(Journey, AClosedProjectIsNotAskedAboutAgain) {
     // Past an autosave of the next project, which takes the same slot name.
     ASSERT_TRUE(app().click("top_bar_close"));
     ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-    ASSERT_TRUE(app().close_window());
-    ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-    EXPECT_EQ(app().exit_status(), 0);
+    ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 
     ASSERT_TRUE(app().start()) << app().diagnostics();
     ASSERT_TRUE(app().wait_message()) << "the closed project's work was not offered";
