@@ -33,6 +33,8 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qt5compat-graphicaleffects
   libx11-dev xvfb xauth
+  # the journeys' mouse wheel as the X server sends it
+  xdotool
 )
 
 if [ "$(id -u)" -ne 0 ]; then

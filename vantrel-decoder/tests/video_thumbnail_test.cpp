@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_media.hpp"
+#include "../../tests/support/exif_photo.hpp"
 #include "vantrel_decoder/video/scale.hpp"
 #include "vantrel_decoder/video/strip.hpp"
 #include "vantrel_decoder/video/thumbnail.hpp"
@@ -272,9 +273,9 @@ TEST(StillImage, APhotoStandsUprightByEachOrientation) {
 // The Exif reader keeps to the bytes it is given: a segment that claims more
 // than there is, a directory past its end, or no Exif at all turn nothing.
 TEST(StillImage, ExifOrientationOfDamagedHeaders) {
-  const std::vector<std::uint8_t> good = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M',
-                                          0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-                                          0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const std::string header = vantrel_test::with_exif_orientation("\xFF\xD8", 6);
+  const std::vector<std::uint8_t> good(header.begin(), header.end());
+  ASSERT_EQ(good.size(), 38u);
   EXPECT_EQ(exif_orientation(good), 6);
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
     EXPECT_EQ(exif_orientation(std::span(good.data(), cut)), 1) << cut;

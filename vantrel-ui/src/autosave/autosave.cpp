@@ -8,11 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
 
 namespace vantrel_ui::autosave {
 
@@ -193,6 +196,31 @@ void remove_slot(const fs::path& slot) {
   // someone put at one of them.
   (void)vantrel_common::files::remove_file(slot);
   (void)vantrel_common::files::remove_file(sidecar_path(slot));
+}
+
+vantrel_common::Result<fs::path, std::string> set_aside_slot(const fs::path& slot) {
+  for (int n = 1; n <= 999; ++n) {
+    const fs::path aside = slot.parent_path() / (slot.stem().native() + "-left" + std::to_string(n) + ".vantrel");
+    std::error_code ec;
+    if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+    if (fs::symlink_status(sidecar_path(aside), ec).type() != fs::file_type::not_found) continue;
+    // The name is taken only if nothing is there (another run may set a
+    // slot aside beside this one at the same moment).
+    if (::renameat2(AT_FDCWD, slot.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+      const int err = errno;
+      if (err == EEXIST) continue;
+      return vantrel_common::Err{std::generic_category().message(err)};
+    }
+    // Without its sidecar the slot is still offered, as one of an unknown run.
+    if (::renameat2(AT_FDCWD, sidecar_path(slot).c_str(), AT_FDCWD, sidecar_path(aside).c_str(), RENAME_NOREPLACE) !=
+            0 &&
+        errno != ENOENT) {
+      VLOG_WARN(kTarget, "autosave meta not moved with its slot: " + std::generic_category().message(errno),
+                {"slot", aside.string()});
+    }
+    return aside;
+  }
+  return vantrel_common::Err{std::string("no free name beside it")};
 }
 
 fs::path session_marker(const fs::path& folder, std::string_view session) {

@@ -333,6 +333,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Autosave& c) {
             if (c.let_go) let_unsaved_work_go(w);
             handle_autosave(w);
+            if (c.keep_left) keep_left_work(w);
             if (c.done) c.done(autosave_outcome(w));
           },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },

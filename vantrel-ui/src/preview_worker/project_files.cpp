@@ -74,16 +74,35 @@ std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
+// Whether the project about to be replaced was closed with its unsaved
+// work in the slot this run wrote: that work stays for the next start.
+bool left_work_kept(const WorkerState& w) {
+  return w.autosave.kept_left == w.engine.revision() && w.engine.has_unsaved_changes() && w.autosave.slot &&
+         w.autosave.revision == w.engine.revision() && w.autosave.let_go != w.engine.revision();
+}
+
 // A new or opened project has replaced the one being left, which had no
 // unsaved changes or whose changes the user chose to discard: the slot this
 // run last wrote of them (the autosave sent just before the command wrote
 // it) goes too, or a crash before the next autosave would offer the discarded
-// work back as recovered.
-void let_go_of_left_work(WorkerState& w) {
-  if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
+// work back as recovered. With `keep` the left project was closed with its
+// work kept: the slot is set aside instead, out of reach of the new
+// project's autosaves, which would write over it or remove it by its name.
+void let_go_of_left_work(WorkerState& w, bool keep) {
+  if (w.autosave.slot) {
+    if (!keep) {
+      autosave::remove_slot(*w.autosave.slot);
+    } else if (auto aside = autosave::set_aside_slot(*w.autosave.slot)) {
+      VLOG_INFO(kTarget, "the closed project's unsaved work is kept for the next start", {"slot", aside->string()});
+    } else {
+      VLOG_WARN(kTarget, "the closed project's autosave could not be set aside: " + aside.error(),
+                {"slot", w.autosave.slot->string()});
+    }
+  }
   w.autosave.slot.reset();
   w.autosave.revision = 0;
   w.autosave.stamp.reset();
+  w.autosave.kept_left.reset();
 }
 
 // The file a save to `target` would replace, when it is not the one the
@@ -153,6 +172,7 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
 
 void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
   if (holds_unsaved_work(w, c.if_saved)) return;
+  const bool keep = left_work_kept(w);
   publish_opening(w.ui(), c.path.stem().string());
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
@@ -170,7 +190,7 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
     return;
   }
   VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
-  let_go_of_left_work(w);
+  let_go_of_left_work(w, keep);
   forget_session(w);
   announce_existing_media(w);
   publish_recent_projects(w, c.path);
@@ -225,11 +245,12 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
 
 void handle_new_session(WorkerState& w, const WorkerCommand::NewSession& c) {
   if (holds_unsaved_work(w, c.if_saved)) return;
+  const bool keep = left_work_kept(w);
   // Little is left to do here, but the window may have many rows to let go.
   publish_opening(w.ui(), std::string());
   w.engine.new_project();
   VLOG_INFO(kTarget, "new session");
-  let_go_of_left_work(w);
+  let_go_of_left_work(w, keep);
   forget_session(w);
   publish_projection(w);
   bump_session_epoch(w.ui());
@@ -589,6 +610,16 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   w.autosave.stamp = autosave::slot_stamp(c.slot);
   publish_projection(w);
   bump_session_epoch(w.ui());
+}
+
+void keep_left_work(WorkerState& w) {
+  // Only work the autosave just put in the slot is kept; work it could not
+  // write was asked about at the close.
+  if (w.engine.has_unsaved_changes() && w.autosave.slot && w.autosave.revision == w.engine.revision()) {
+    w.autosave.kept_left = w.engine.revision();
+  } else {
+    w.autosave.kept_left.reset();
+  }
 }
 
 void let_unsaved_work_go(WorkerState& w) {

@@ -45,6 +45,9 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
 // The user chose to lose the open project's unsaved work: the autosave that
 // follows removes its slot, and none writes this revision again.
 void let_unsaved_work_go(WorkerState& w);
+// `WorkerCommand::Autosave` with `keep_left`, after the autosave: the work it
+// holds in the slot is kept for the next start when the project is replaced.
+void keep_left_work(WorkerState& w);
 // What the last autosave left of the open project's unsaved work, read just
 // after handle_autosave: kept when there is none, or when that autosave
 // wrote it or found it written.

@@ -136,15 +136,8 @@ class BeatsJourney : public Journey {
 // passing notice, the saved project stays unmodified, and the toolbar's Undo
 // takes back the clip's placing, not a step that changed nothing.
 TEST_F(BeatsJourney, NoBeatFoundIsSaidAndChangesNothing) {
-  ASSERT_NO_FATAL_FAILURE(start_new_project());
-  const fs::path tone = root_ / "media" / "tone.wav";
-  ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
-  ASSERT_TRUE(app().click("import_button"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-  ASSERT_TRUE(app().choose_file(tone));
-  ASSERT_TRUE(app().wait_text("media_card_*/media_caption", tone.filename().string()));
-  ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the tone did not land";
+  start_with_a_tone();
+  if (HasFatalFailure()) return;
   const fs::path project = root_ / "projects" / "Tone.vantrel";
   fs::create_directories(project.parent_path());
   ASSERT_NO_FATAL_FAILURE(save_as(project));

@@ -124,19 +124,6 @@ class ChangedMedia : public Journey {
     ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - seconds) < 0.3; }))
         << app().text("toolbar_timecode");
   }
-  // `file` made again as make_clip makes it (red, then blue), without sound.
-  void make_silent_clip(const fs::path& file, int seconds) {
-    const std::string d = std::to_string(seconds);
-    int status = 1;
-    const std::string out = run_command(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" + d +
-             "[b];[a][b]concat=n=2:v=1:a=0",
-         "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-fflags", "+bitexact",
-         file.string()},
-        &status);
-    ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
-  }
 
   fs::path green_, project_;
 };
@@ -218,7 +205,7 @@ TEST_F(ChangedMedia, ThePreviewIsDrawnAgainWhenAnEditFindsAMediaMissing) {
 TEST_F(ChangedMedia, AVideoWithoutItsSoundIsDrawnAndExported) {
   ASSERT_NO_FATAL_FAILURE(open_at(1.0));
   ASSERT_TRUE(app().wait_for([&] { return near(preview_corner(), kRed); })) << describe(preview_corner());
-  ASSERT_NO_FATAL_FAILURE(make_silent_clip(clip_, 2));
+  ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 2, false));
   ASSERT_TRUE(app().key("M"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }))
       << "the lost sound was not found";
@@ -271,15 +258,8 @@ TEST_F(ChangedMedia, AMissingMediaOnAHiddenTrackDoesNotHoldBackTheExport) {
 // while the project is open is refused with a notice naming the clip and
 // what changed; no mark of the other take is stored.
 TEST_F(ChangedMedia, DetectBeatsOfAChangedFileIsRefused) {
-  ASSERT_NO_FATAL_FAILURE(start_new_project());
-  const fs::path tone = root_ / "media" / "tone.wav";
-  ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
-  ASSERT_TRUE(app().click("import_button"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-  ASSERT_TRUE(app().choose_file(tone));
-  ASSERT_TRUE(app().wait_text("media_card_*/media_caption", tone.filename().string()));
-  ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the tone did not land";
+  const fs::path tone = start_with_a_tone();
+  if (HasFatalFailure()) return;
   const std::string clip_id = projection_clips().at(0).value("id", "");
   ASSERT_TRUE(app().click("track_lane:0", {0.05, 0.5}));
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == clip_id; }));

@@ -3,6 +3,8 @@
 
 #include "journey.hpp"
 
+#include "../../../tests/support/exif_photo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,20 +69,8 @@ TEST_F(Journey, APhotoTakenTurnedStandsUpright) {
   const fs::path stored = root_ / "media" / "stored.jpg";
   ASSERT_NO_FATAL_FAILURE(make({"-f", "lavfi", "-i", "color=c=blue:s=64x36,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill",
                                 "-frames:v", "1", "-update", "1", "-pix_fmt", "yuvj420p", stored.string()}));
-  std::ifstream in(stored, std::ios::binary);
-  const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(jpeg.size(), 2u);
-  // An Exif segment holding one entry, Orientation = 6, after the start marker.
-  const std::string exif("\xFF\xE1\x00\x22" "Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08" "\x00\x01"
-                         "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00",
-                         36);
   const fs::path photo = root_ / "media" / "turned.jpg";
-  {
-    std::ofstream out(photo, std::ios::binary);
-    out.write(jpeg.data(), 2);
-    out.write(exif.data(), static_cast<std::streamsize>(exif.size()));
-    out.write(jpeg.data() + 2, static_cast<std::streamsize>(jpeg.size() - 2));
-  }
+  ASSERT_TRUE(vantrel_test::write_with_exif_orientation(stored, photo, 6));
   ASSERT_NO_FATAL_FAILURE(start_with_clip(photo));
   ASSERT_TRUE(app().key("Home"));
   // Upright the photo is 36 x 64, drawn at the canvas's height in its middle.

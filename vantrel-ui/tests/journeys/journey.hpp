@@ -197,18 +197,22 @@ class Journey : public ::testing::Test {
   }
 
   // `seconds` of plain red, then as long of plain blue, 640 x 360 at 30 fps,
-  // with a tone; the same bytes on every run.
-  void make_clip(const fs::path& file, int seconds) {
+  // with a tone unless `with_sound` is clear; the same bytes on every run.
+  void make_clip(const fs::path& file, int seconds, bool with_sound = true) {
     const std::string d = std::to_string(seconds);
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                  "-i",
+                                  "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" +
+                                      d + "[b];[a][b]concat=n=2:v=1:a=0"};
+    if (with_sound) {
+      args.insert(args.end(),
+                  {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(2 * seconds)});
+    }
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p"});
+    if (with_sound) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
+    args.insert(args.end(), {"-fflags", "+bitexact", file.string()});
     int status = 1;
-    const std::string out = run_command(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" + d +
-             "[b];[a][b]concat=n=2:v=1:a=0",
-         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(2 * seconds), "-c:v",
-         "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-         "-fflags", "+bitexact", file.string()},
-        &status);
+    const std::string out = run_command(args, &status);
     ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
   }
   // A 4-second steady tone of `hz` as a WAV file `file`.
@@ -219,6 +223,23 @@ class Journey : public ::testing::Test {
                                          ":sample_rate=48000:duration=4", "-c:a", "pcm_s16le", file.string()},
                                         &status);
     ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+  }
+
+  // A new project with a steady 440 Hz tone imported and placed at the
+  // timeline's start; the tone's file.
+  fs::path start_with_a_tone() {
+    const fs::path tone = root_ / "media" / "tone.wav";
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(start_new_project());
+      ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
+      ASSERT_TRUE(app().click("import_button"));
+      ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+      ASSERT_TRUE(app().choose_file(tone));
+      ASSERT_TRUE(app().wait_text("media_card_*/media_caption", tone.filename().string()));
+      ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+      ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the tone did not land";
+    }();
+    return tone;
   }
 
   // The export dialog, with its destination chosen through Browse.
@@ -262,6 +283,14 @@ class Journey : public ::testing::Test {
                        "-pix_fmt", "rgb24", "-"},
                       &status);
     ASSERT_EQ(status, 0) << "no picture " << frame << " in " << out;
+  }
+
+  // The home screen's close, as the desktop's close button sends it: the
+  // program ends, with status 0.
+  void close_home_and_quit() {
+    ASSERT_TRUE(app().close_window());
+    ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
+    EXPECT_EQ(app().exit_status(), 0);
   }
 
   // The home screen, then an empty editor.

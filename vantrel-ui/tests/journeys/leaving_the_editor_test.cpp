@@ -21,9 +21,7 @@ TEST_F(Journey, TheExportDialogClosesWithTheEditor) {
   EXPECT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s))
       << "the export dialog stayed over the home screen";
   EXPECT_EQ(app().global("AppState", "show_export_dialog"), false);
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-  EXPECT_EQ(app().exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 }
 
 // Closing the editor while an export runs: the home screen shows the export's
@@ -52,9 +50,7 @@ TEST_F(Journey, ARunningExportStaysInSightOverTheHomeScreen) {
   ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s));
   EXPECT_EQ(app().global("AppState", "show_home"), true);
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
-  EXPECT_EQ(app().exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
 }
 
 // An export that ends over the home screen says so there, and its file is
@@ -80,11 +76,11 @@ TEST_F(Journey, AnExportEndedOverHomeLeavesTheNextFresh) {
 
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));
   ASSERT_TRUE(app().click("NewProjectCard"));
-  // The project left behind the home screen was never saved: a new one asks
-  // about it first.
-  ASSERT_TRUE(app().wait_message()) << "no question about the unsaved project";
-  ASSERT_TRUE(app().press_button("Discard"));
-  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
+  // The project closed during the export is not asked about again: its work
+  // was kept when the editor closed.
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open: " << app().message_text();
+  EXPECT_FALSE(app().wait_message(2s)) << "asked about the closed project: " << app().message_text();
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "the new project came up with the closed one's changes";
   ASSERT_NO_FATAL_FAILURE(import_clip(clip_));
   ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
   ASSERT_TRUE(app().click("top_bar_export_button"));
@@ -92,6 +88,60 @@ TEST_F(Journey, AnExportEndedOverHomeLeavesTheNextFresh) {
   EXPECT_EQ(app().global("ExportState", "finished"), false) << "the dialog opened on the last export's end";
   EXPECT_TRUE(app().shown("ExportStartButton"));
   EXPECT_FALSE(app().shown("ExportCloseButton"));
+}
+
+// The editor's close leaves the project, its unsaved work kept by the
+// autosave: the home screen's New or a recent project then takes its place
+// without asking about it, the new project is clean, and the closed
+// project's work is offered at the next start, as after a quit.
+TEST_F(Journey, AClosedProjectIsNotAskedAboutAgain) {
+  struct Case {
+    const char* what;
+    bool saved;  // the project has a file, opened again from the recent list
+    std::string offered;
+  };
+  const std::vector<Case> cases = {
+      {"untitled, then New", false, "an unsaved project"},
+      {"saved, then the same file from the recent list", true, "Holiday"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The work the case before left for a start of its own.
+    fs::remove_all(autosave_folder());
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    const fs::path project = root_ / "projects" / "Holiday.vantrel";
+    if (c.saved) {
+      fs::create_directories(project.parent_path());
+      ASSERT_NO_FATAL_FAILURE(save_as(project));
+      ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
+    }
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_TRUE(app().click("top_bar_close"));
+    ASSERT_TRUE(app().wait_shown("NewProjectCard")) << "the editor did not close: " << app().message_text();
+    if (c.saved) {
+      ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
+      ASSERT_TRUE(app().click("RecentList/name_label"));
+    } else {
+      ASSERT_TRUE(app().click("NewProjectCard"));
+    }
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the next project did not open: " << app().message_text();
+    EXPECT_FALSE(app().wait_message(2s)) << "asked about the closed project: " << app().message_text();
+    EXPECT_EQ(app().global("Session", "dirty"), false);
+    EXPECT_EQ(clip_count(), c.saved ? 1u : 0u) << "the next project is not what its file holds";
+    // Past an autosave of the next project, which takes the same slot name.
+    ASSERT_TRUE(app().click("top_bar_close"));
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
+
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_message()) << "the closed project's work was not offered";
+    EXPECT_EQ(app().message_text(), "Vantrel was closed while \xE2\x80\x9C" + c.offered +
+                                        "\xE2\x80\x9D had unsaved changes. Restore them?");
+    ASSERT_TRUE(app().press_button("Restore"));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == (c.saved ? 2u : 1u); }, 60s))
+        << "the restored work is not the closed project's";
+    ASSERT_NO_FATAL_FAILURE(app().finish());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "journey.hpp"
 
+#include "../../../tests/support/exif_photo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,16 +61,6 @@ std::string text_of(const Colour& c) {
   return out.str();
 }
 
-// The Exif segment of one entry, Orientation = `o`, as a camera writes it
-// after the start marker.
-std::string exif_segment(int o) {
-  std::string s("\xFF\xE1\x00\x22" "Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08" "\x00\x01"
-                "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00" "\x00\x00\x00\x00",
-                36);
-  s[4 + 6 + 8 + 2 + 8 + 1] = static_cast<char>(o);
-  return s;
-}
-
 class PhotoJourney : public Journey {
  protected:
   // The photo stored with Exif Orientation `o` (1: none written).
@@ -84,12 +76,8 @@ class PhotoJourney : public Journey {
           &status);
       EXPECT_EQ(status, 0) << "ffmpeg could not make the photo: " << out;
     }
-    const std::string jpeg = read_file(stored);
     const fs::path photo = root_ / "media" / ("photo_" + std::to_string(o) + ".jpg");
-    std::ofstream out(photo, std::ios::binary);
-    out.write(jpeg.data(), 2);
-    if (o != 1) out << exif_segment(o);
-    out.write(jpeg.data() + 2, static_cast<std::streamsize>(jpeg.size() - 2));
+    EXPECT_TRUE(vantrel_test::write_with_exif_orientation(stored, photo, o)) << "could not write " << photo;
     return photo;
   }
 

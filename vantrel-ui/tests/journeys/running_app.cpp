@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -108,6 +109,8 @@ RunningApp::~RunningApp() {
   close_output();
   if (conn_ >= 0) close(conn_);
   if (listener_ >= 0) close(listener_);
+  std::error_code ec;
+  if (!socket_dir_.empty()) fs::remove_all(socket_dir_, ec);
 }
 
 void RunningApp::close_output() {
@@ -181,15 +184,34 @@ bool RunningApp::spawn(Output output, bool driven) {
   buffer_.clear();
   exit_status_.reset();
   log_from_ = size_of(home_ / "vantrel.log");
-  const fs::path socket_path = home_ / ("driver-" + std::to_string(starts_) + ".sock");
+  // A local socket's address holds little more than a hundred bytes: the
+  // socket lives in a short folder of its own, whatever the journey's name
+  // makes of the home's path.
+  if (driven && socket_dir_.empty()) {
+    std::string dir = "/tmp/vantrel-driver-XXXXXX";
+    if (!mkdtemp(dir.data())) {
+      why_ = "cannot make a folder for the driver's socket: " + std::string(std::strerror(errno));
+      return false;
+    }
+    socket_dir_ = dir;
+  }
+  const fs::path socket_path = socket_dir_ / ("driver-" + std::to_string(starts_) + ".sock");
   if (driven) {
+    sockaddr_un addr{};
+    if (socket_path.native().size() >= sizeof addr.sun_path) {
+      why_ = "the driver's socket path " + socket_path.string() + " is " + std::to_string(socket_path.native().size()) +
+             " bytes, longer than the " + std::to_string(sizeof addr.sun_path - 1) + " a local socket address holds";
+      return false;
+    }
     fs::remove(socket_path);
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0) {
-      why_ = "cannot listen on " + socket_path.string();
+    std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.native().size() + 1);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 1) != 0) {
+      why_ = "cannot listen on " + socket_path.string() + ": " + std::strerror(errno);
+      if (listener_ >= 0) close(listener_);
+      listener_ = -1;
       return false;
     }
   }
@@ -274,7 +296,9 @@ bool RunningApp::spawn(Output output, bool driven) {
   close(listener_);
   listener_ = -1;
   if (conn_ < 0) {
-    why_ = "the program's driver did not connect";
+    why_ = "the program's driver did not connect to " + socket_path.string();
+    // The program says why it could not, as its last words.
+    if (!running()) why_ += "; the program ended (status " + std::to_string(exit_status()) + "): " + tail_of(log, 5);
     return false;
   }
   // The window is shown once start-up has run every step.

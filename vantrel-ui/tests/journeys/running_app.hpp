@@ -142,6 +142,9 @@ class RunningApp {
 
   const VirtualDisplay& display_;
   fs::path home_;
+  // A short folder of this run's own for the driver's socket, made at the
+  // first driven start and removed with this.
+  fs::path socket_dir_;
   pid_t pid_ = -1;
   int listener_ = -1;
   int conn_ = -1;

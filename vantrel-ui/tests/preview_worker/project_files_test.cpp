@@ -684,6 +684,63 @@ TEST(WorkerAutosave, DiscardedWorkLeavesNoSlotBehind) {
   }
 }
 
+// Work kept at a close stays for the next start when a new or opened project
+// replaces the closed one: its slot is set aside whole, with its sidecar, and
+// neither the next project's autosaves (which take the same name when both
+// are untitled, or when the same file is opened again) nor its replacement
+// touch it. Work let go at the close goes as before.
+TEST(WorkerAutosave, WorkKeptAtACloseOutlivesTheNextProject) {
+  struct Case {
+    const char* name;
+    bool named;
+    bool let_go;
+    std::function<C(const fs::path& file, const fs::path& other)> command;
+  };
+  const std::vector<Case> cases = {
+      {"untitled, then a new project", false, false, [](const fs::path&, const fs::path&) { return C{C::NewSession{false}}; }},
+      {"untitled, then another file", false, false, [](const fs::path&, const fs::path& other) { return C{C::Open{other, false}}; }},
+      {"saved, then the same file again", true, false, [](const fs::path& file, const fs::path&) { return C{C::Open{file, false}}; }},
+      {"saved, then a new project", true, false, [](const fs::path&, const fs::path&) { return C{C::NewSession{false}}; }},
+      {"let go at the close, then a new project", false, true, [](const fs::path&, const fs::path&) { return C{C::NewSession{false}}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const auto lane = f.track(vm::TrackKind::Video);
+    const fs::path file = f.dir / "p.vantrel";
+    const fs::path other = f.dir / "other.vantrel";
+    ASSERT_TRUE(vantrel_models::persist::save_project(vm::Project::new_("other", 30, 1), other));
+    if (c.named) pw::dispatch(f.w, C::Save{file});
+    f.solid(lane, 0, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    ASSERT_EQ(slots(f.ctx.data_dir).size(), 2u) << "no slot of the unsaved work";
+    const fs::path written = *f.w.autosave.slot;
+    const auto contents = [](const fs::path& p) {
+      std::ifstream in(p, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string kept = contents(written);
+    if (c.let_go) pw::dispatch(f.w, C::Autosave{nullptr, true});
+    pw::dispatch(f.w, C::Autosave{nullptr, false, true});
+    pw::dispatch(f.w, c.command(file, other));
+    pw::dispatch(f.w, C::Autosave{});
+    const auto left = slots(f.ctx.data_dir);
+    if (c.let_go) {
+      EXPECT_TRUE(left.empty()) << "the work let go at the close was kept";
+      continue;
+    }
+    // The next project has no unsaved changes, so no slot of its own; what
+    // is left is the closed project's work, under another name.
+    ASSERT_EQ(left.size(), 2u) << "the closed project's kept work did not outlive the next project";
+    const auto name = std::find_if(left.begin(), left.end(), [](const fs::path& p) { return p.extension() == ".vantrel"; });
+    ASSERT_NE(name, left.end());
+    const fs::path slot = f.ctx.data_dir / "autosave" / *name;
+    EXPECT_NE(slot, written);
+    EXPECT_EQ(contents(slot), kept);
+    EXPECT_TRUE(fs::exists(vantrel_ui::autosave::sidecar_path(slot)));
+  }
+}
+
 // Work the user let go at a close leaves no slot: the one this run wrote of
 // it goes, no autosave writes that work again, and the autosave says it has
 // nothing unkept; a change made after it is new work, kept as any other.

@@ -98,6 +98,11 @@ bool still_as_stamped(const fs::path& slot, const SlotStamp& stamp);
 // Deletes the slot, then its sidecar; failures (a missing file, a folder at
 // either name, which is left as it is) are ignored.
 void remove_slot(const fs::path& slot);
+// Moves the slot and its sidecar to a name of their own beside it, one that
+// no project of this run autosaves to, so that the work it holds stays for
+// the next start's offer while another project takes its name. Returns the
+// new name, or why the slot could not be moved (it is left where it was).
+vantrel_common::Result<fs::path, std::string> set_aside_slot(const fs::path& slot);
 
 // This run's marker in the autosave folder: present while the program runs,
 // removed by a clean shut-down. A slot whose writer's marker is still there

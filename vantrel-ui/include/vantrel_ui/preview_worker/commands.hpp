@@ -200,7 +200,9 @@ struct WorkerCommand {
   // handled (written, nothing to write, or failed), with whether the slot
   // now holds the project's latest work: the end of the program waits for
   // it before the window's loop stops, and a close asks first when it does not.
-  struct Autosave { std::function<void(const autosave::Outcome&)> done; bool let_go = false; };                     // 58
+  // `keep_left`: the project was closed with its work kept, and the next
+  // new or opened project sets this slot aside rather than removing it.
+  struct Autosave { std::function<void(const autosave::Outcome&)> done; bool let_go = false; bool keep_left = false; };  // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vantrel_ai::worker::SessionCopy> reply; };   // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61

@@ -99,6 +99,9 @@ struct AutosaveRecord {
   // The revision whose unsaved work the user chose to lose: no autosave
   // writes it, and what this run wrote of it is gone.
   std::optional<std::uint64_t> let_go;
+  // The revision the user left at a close with its work kept: the project
+  // that replaces it sets that work's slot aside for the next start.
+  std::optional<std::uint64_t> kept_left;
 };
 
 struct SessionFlags {

@@ -179,6 +179,7 @@ class WorkerCommands final : public EditorCommands {
   void new_session(bool if_saved) override { send(WC::NewSession{if_saved}); }
   void autosave() override { send(WC::Autosave{}); }
   void let_unsaved_work_go() override { send(WC::Autosave{nullptr, true}); }
+  void keep_left_work() override { send(WC::Autosave{nullptr, false, true}); }
   void autosave_then(std::function<void(const autosave::Outcome&)> done) override {
     // Told once, by the worker or, when it has ended and takes nothing,
     // here: what waits for the answer is never left waiting.

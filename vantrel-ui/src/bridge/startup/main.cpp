@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantrel_ui::startup::TestDriver> driver;
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--test-driver")); at >= 0 && at + 1 < args.size()) {
-    driver = vantrel_ui::startup::TestDriver::start(args[at + 1]);
+    QString why;
+    driver = vantrel_ui::startup::TestDriver::start(args[at + 1], &why);
     if (!driver) {
-      std::fprintf(stderr, "Error: the test driver could not connect\n");
+      std::fprintf(stderr, "Error: the test driver could not connect: %s\n", why.toLocal8Bit().constData());
       return 1;
     }
   }

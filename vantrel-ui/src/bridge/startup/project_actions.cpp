@@ -48,6 +48,7 @@ void ProjectActions::opened(const std::filesystem::path& project) {
 void ProjectActions::project_shown(const std::filesystem::path& path) {
   // Another project's work: asked about afresh.
   let_go_ = false;
+  left_ = false;
   const std::optional<std::filesystem::path> project = std::exchange(offer_when_shown_, std::nullopt);
   if (!project || project->lexically_normal() != path.lexically_normal()) return;
   offer_project_recovery(dialogs_, editor_, autosave_folder_, *project,
@@ -57,7 +58,7 @@ void ProjectActions::project_shown(const std::filesystem::path& path) {
                          });
 }
 
-void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
+void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved, bool keep_left) {
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
@@ -71,7 +72,7 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
             if (if_saved) {
               project_action({ProjectRequest::OpenPath{*path}});
             } else {
-              carry_out({ProjectRequest::OpenPath{*path}}, false);
+              carry_out({ProjectRequest::OpenPath{*path}}, false, left_);
             }
           });
         } else if constexpr (std::is_same_v<R, ProjectRequest::Restore>) {
@@ -85,7 +86,11 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
         } else {
           answering_ = false;
           // The worker stores or drops the slot of the project being left first.
-          editor_.autosave();
+          if (keep_left) {
+            editor_.keep_left_work();
+          } else {
+            editor_.autosave();
+          }
           if constexpr (std::is_same_v<R, ProjectRequest::New>) {
             editor_.new_session(if_saved);
           } else {
@@ -125,6 +130,16 @@ void ProjectActions::project_action(ProjectRequest request) {
     carry_out(request, false);
     return;
   }
+  // The project behind the home screen was closed: its work was kept or
+  // answered for then, and nothing asks about it now.
+  if (!typed_sent && left_) {
+    if (std::holds_alternative<ProjectRequest::OpenDialog>(request.value)) {
+      carry_out(request, false);
+    } else {
+      carry_out(request, false, true);
+    }
+    return;
+  }
   ask(std::move(request));
 }
 
@@ -135,9 +150,14 @@ void ProjectActions::let_work_go(std::function<void()> go) {
     return;
   }
   const bool typed_sent = commit_typed();
+  // Once `go` has run the project is left, whatever `go` does next.
+  go = [this, alive = std::weak_ptr<bool>(alive_), go = std::move(go)] {
+    if (!alive.expired()) left_ = true;
+    if (go) go();
+  };
   if ((let_go_ && !typed_sent) || !session_.autosave_then) {
     editor_.autosave();
-    if (go) go();
+    go();
     return;
   }
   // Until the worker has said what the autosave left, the close is under way:

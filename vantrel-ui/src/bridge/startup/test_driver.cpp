@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,6 +25,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <sys/un.h>
+
+#include <cstddef>
 
 namespace vantrel_ui::startup {
 
@@ -226,7 +231,8 @@ QJsonObject handle(const QJsonObject& request) {
   }
   if (op == QLatin1String("window_size")) {
     // The desktop resizing the window: asked for `w` x `h`, it gets no less
-    // than the window's minimum. Answers the size and that minimum.
+    // than the window's minimum. Answers the size and that minimum, and where
+    // the window stands on the screen.
     if (!window) return error("no window");
     if (request.contains("w")) {
       window->resize(QSize(request.value("w").toInt(), request.value("h").toInt()).expandedTo(window->minimumSize()));
@@ -235,6 +241,8 @@ QJsonObject handle(const QJsonObject& request) {
     reply.insert("h", window->height());
     reply.insert("min_w", window->minimumWidth());
     reply.insert("min_h", window->minimumHeight());
+    reply.insert("x", window->x());
+    reply.insert("y", window->y());
     return reply;
   }
   if (op == QLatin1String("window_close")) {
@@ -381,11 +389,26 @@ QJsonObject handle(const QJsonObject& request) {
 
 }  // namespace
 
-std::unique_ptr<TestDriver> TestDriver::start(const QString& socket_name) {
+std::unique_ptr<TestDriver> TestDriver::start(const QString& socket_name, QString* why) {
+  const auto fail = [&](const QString& text) {
+    if (why) *why = text;
+    return nullptr;
+  };
+  // A longer path would be cut short to another name, and the connection
+  // fail with nothing said of why.
+  const QByteArray path = QFile::encodeName(socket_name);
+  if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
+    return fail(QStringLiteral("the socket path %1 is %2 bytes, longer than the %3 a local socket address holds")
+                    .arg(socket_name)
+                    .arg(path.size())
+                    .arg(sizeof(sockaddr_un::sun_path) - 1));
+  }
   std::unique_ptr<TestDriver> driver(new TestDriver());
   driver->socket_ = new QLocalSocket(driver.get());
   driver->socket_->connectToServer(socket_name);
-  if (!driver->socket_->waitForConnected(10000)) return nullptr;
+  if (!driver->socket_->waitForConnected(10000)) {
+    return fail(QStringLiteral("cannot connect to %1: %2").arg(socket_name, driver->socket_->errorString()));
+  }
   // The toolkit's own dialogs, not the desktop's: only those have buttons a
   // test can press.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

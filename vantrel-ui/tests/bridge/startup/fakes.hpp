@@ -18,6 +18,7 @@ struct FakeEditor final : EditorCommands {
   std::vector<std::string> sent;
   void autosave() override { sent.push_back("autosave"); }
   void let_unsaved_work_go() override { sent.push_back("let go"); }
+  void keep_left_work() override { sent.push_back("keep left"); }
   void new_session(bool if_saved) override { sent.push_back(if_saved ? "new if saved" : "new"); }
   void open(const fs::path& p, bool if_saved) override {
     sent.push_back((if_saved ? "open if saved:" : "open:") + p.string());

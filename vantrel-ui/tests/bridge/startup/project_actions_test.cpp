@@ -239,6 +239,44 @@ TEST(ProjectActions, WorkLetGoAtACloseIsNotAskedAboutAgain) {
   EXPECT_EQ(gone, 2);
 }
 
+// A close whose autosave kept the work leaves the project: a new or opened
+// project then replaces it without a question, its slot kept for the next
+// start, whatever the project behind the home screen still holds; the next
+// project's own work is asked about again.
+TEST(ProjectActions, WorkKeptAtACloseLeavesTheProject) {
+  struct Case {
+    const char* what;
+    ProjectRequest request;
+    Sent want;
+  };
+  const std::vector<Case> cases = {
+      {"new", {ProjectRequest::New{}}, {"autosave then", "keep left", "new"}},
+      {"open recent", {ProjectRequest::OpenPath{"/p/b.vantrel"}}, {"autosave then", "keep left", "open:/p/b.vantrel"}},
+      {"open dialog", {ProjectRequest::OpenDialog{}}, {"autosave then", "keep left", "open:/p/b.vantrel"}},
+  };
+  for (const Case& c : cases) {
+    Actions a;
+    a.unsaved = true;
+    a.name = "A";
+    int gone = 0;
+    a.actions.let_work_go([&] { ++gone; });
+    a.autosave_leaves({});
+    ASSERT_EQ(gone, 1) << c.what;
+    a.actions.project_action(c.request);
+    if (!a.dialogs.files.empty()) a.dialogs.answer_file(fs::path("/p/b.vantrel"));
+    EXPECT_TRUE(a.dialogs.messages.empty()) << c.what << ": asked about the closed project: "
+                                            << (a.dialogs.messages.empty() ? "" : a.dialogs.messages.front().spec.text);
+    EXPECT_EQ(a.editor.sent, c.want) << c.what;
+
+    // The next project shows, with unsaved work of its own: that is asked about.
+    a.actions.project_shown("/p/b.vantrel");
+    a.name = "B";
+    a.actions.project_action({ProjectRequest::New{}});
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << c.what << ": the next project's work was let go unasked";
+    EXPECT_EQ(a.dialogs.messages.front().spec.text, unsaved_question("B")) << c.what;
+  }
+}
+
 TEST(ProjectActions, OpenDialogSendsNothingUntilAFileIsChosen) {
   Actions a;
   a.actions.project_action({ProjectRequest::OpenDialog{}});

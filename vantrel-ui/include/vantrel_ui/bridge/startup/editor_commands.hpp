@@ -29,6 +29,10 @@ class EditorCommands {
   // this run wrote of it goes, and no later autosave writes that work again
   // (a change made after it is new work, kept as any other).
   virtual void let_unsaved_work_go() { autosave(); }
+  // The open project was closed with its unsaved work kept: the autosave
+  // writes it as any other, and the project that replaces it next neither
+  // removes nor writes over that slot, which is offered at the next start.
+  virtual void keep_left_work() { autosave(); }
   // With `if_saved` the project is replaced only if it still has no unsaved
   // changes when the worker comes to it; else it stays, and
   // `Session.replacement_held` asks about them.

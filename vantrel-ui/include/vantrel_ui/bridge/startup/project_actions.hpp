@@ -111,7 +111,9 @@ class ProjectActions {
   // dialog's when the project has no file) or after "Discard"; never after
   // "Cancel", a failed save or a cancelled dialog. Work the user agreed to
   // lose is not asked about again, here or by a new or opened project,
-  // until another project shows.
+  // until another project shows. Once `go` has run, the project is left: a
+  // new or opened project replaces it without a question, and the work its
+  // slot holds stays there for the next start.
   void let_work_go(std::function<void()> go);
   // The `Session.project_file_changed` handler: a save found the project's
   // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
@@ -123,7 +125,9 @@ class ProjectActions {
   // `if_saved`: the request was checked with no unsaved changes (or after
   // they were saved), so whatever changed since is asked about; clear: the
   // user chose to discard them.
-  void carry_out(const ProjectRequest& request, bool if_saved);
+  // `keep_left`: the project being replaced was left at a close, its slot
+  // kept for the next start rather than removed.
+  void carry_out(const ProjectRequest& request, bool if_saved, bool keep_left = false);
   void ask(ProjectRequest request);
   void ask_before_leaving(const std::string& failure, std::function<void()> go);
   void opened(const std::filesystem::path& project);
@@ -143,6 +147,9 @@ class ProjectActions {
   // The user chose "Discard" at a close: the open project's unsaved work
   // goes without a further question.
   bool let_go_ = false;
+  // A close went through: the window is on the home screen, and the project
+  // behind it is no longer the user's open project, whatever it holds.
+  bool left_ = false;
   // Told to the answers that come after the actions may be gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // A request is being answered: its question, the open dialog, or the save

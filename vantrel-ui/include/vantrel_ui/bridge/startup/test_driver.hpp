@@ -40,8 +40,8 @@ namespace vantrel_ui::startup {
 class TestDriver : public QObject {
   Q_OBJECT
  public:
-  // Connects to `socket_name`; nothing when it cannot (the program runs on).
-  static std::unique_ptr<TestDriver> start(const QString& socket_name);
+  // Connects to `socket_name`; nothing when it cannot, with `why` said.
+  static std::unique_ptr<TestDriver> start(const QString& socket_name, QString* why = nullptr);
   ~TestDriver() override;
 
  private:
