@@ -38,9 +38,16 @@ class EndRequestsDeath : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// In the child: as a launcher starts the program, whatever the test runner
+// was started to ignore (a background job ignores SIGINT, nohup SIGHUP).
+void requests_as_a_launcher_leaves_them() {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) signal(sig, SIG_DFL);
+}
+
 // In the child: the first request `sig` is noted and read back as `name`,
 // then a second request ends the process.
 [[noreturn]] void noted_then_ended(int sig, const char* name) {
+  requests_as_a_launcher_leaves_them();
   const int fd = catch_end_requests(30s);
   if (fd < 0) std::_Exit(2);
   if (take_end_request()) std::_Exit(3);  // nothing before a request
@@ -52,6 +59,7 @@ class EndRequestsDeath : public ::testing::Test {
 }
 
 [[noreturn]] void left_unanswered() {
+  requests_as_a_launcher_leaves_them();
   catch_end_requests(1s);
   raise(SIGTERM);
   std::this_thread::sleep_for(5s);
@@ -59,6 +67,7 @@ class EndRequestsDeath : public ::testing::Test {
 }
 
 [[noreturn]] void started_ignoring_the_terminal() {
+  requests_as_a_launcher_leaves_them();
   signal(SIGHUP, SIG_IGN);
   const int fd = catch_end_requests(30s);
   raise(SIGHUP);
