@@ -168,6 +168,34 @@ void fs() {
 }
 )GLSL";
 
+// The picture averaged down onto a smaller target: each target pixel is the
+// mean of the source texels its footprint covers, a texel cut by the
+// footprint's edge counted by the part of it inside. resolution holds the
+// source's size, p0.xy the source texels per target pixel on each axis.
+constexpr const char* kAreaFilter = R"GLSL(
+void fs() {
+  vec2 size = fx.resolution.xy;
+  vec2 scale = fx.p0.xy;
+  vec2 lo = clamp(uv * size - 0.5 * scale, vec2(0.0), size);
+  vec2 hi = clamp(uv * size + 0.5 * scale, vec2(0.0), size);
+  ivec2 first = ivec2(floor(lo));
+  ivec2 last = min(ivec2(ceil(hi)) - 1, ivec2(size) - 1);
+  vec4 acc = vec4(0.0);
+  float total = 0.0;
+  for (int y = first.y; y <= last.y; ++y) {
+    float wy = min(hi.y, float(y + 1)) - max(lo.y, float(y));
+    if (wy <= 0.0) continue;
+    for (int x = first.x; x <= last.x; ++x) {
+      float wx = min(hi.x, float(x + 1)) - max(lo.x, float(x));
+      if (wx <= 0.0) continue;
+      acc += wx * wy * texelFetch(src_tex, ivec2(x, y), 0);
+      total += wx * wy;
+    }
+  }
+  out_color = total > 0.0 ? acc / total : S(uv);
+}
+)GLSL";
+
 struct EffectRow {
   const char* id;
   std::array<const char*, 2> params;  // slot order; null where unused
@@ -236,6 +264,16 @@ EffectRegistry build_registry(const gpu::Device& device, const gpu::PipelineLayo
     reg.passes.emplace(row.id, std::move(indices));
   }
   return reg;
+}
+
+gpu::RenderPipeline build_area_filter(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                      gpu::TextureFormat format, const std::string& header) {
+  gpu::RenderPipelineDescriptor desc;
+  desc.label = "area_filter_pipeline";
+  desc.layout = layout;
+  desc.module = device.create_shader_module("area_filter", effect_shader_source(header, kAreaFilter));
+  desc.target_format = format;
+  return device.create_render_pipeline(desc);
 }
 
 }  // namespace effects

@@ -1,0 +1,106 @@
+// A canvas shown smaller than it is drawn: every pixel handed back is the mean
+// of the canvas area it covers, whatever the ratio of the two sizes.
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "gpu_test_support.hpp"
+
+namespace vt {
+namespace {
+
+// The processor's area filter, one axis at a time: for each output pixel the
+// input pixels it covers and the share of each.
+std::vector<std::vector<std::pair<std::uint32_t, double>>> shares(std::uint32_t from, std::uint32_t to) {
+  std::vector<std::vector<std::pair<std::uint32_t, double>>> out(to);
+  const double scale = static_cast<double>(from) / to;
+  for (std::uint32_t i = 0; i < to; ++i) {
+    const double lo = i * scale, hi = (i + 1) * scale;
+    for (auto x = static_cast<std::uint32_t>(std::floor(lo)); x < from && x < hi; ++x) {
+      const double w = std::min<double>(hi, x + 1) - std::max<double>(lo, x);
+      if (w > 0) out[i].emplace_back(x, w / scale);
+    }
+  }
+  return out;
+}
+
+RgbaFrame area_down(const RgbaFrame& big, std::uint32_t w, std::uint32_t h) {
+  const auto sx = shares(big.width, w), sy = shares(big.height, h);
+  RgbaFrame out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (const auto& [row, a] : sy[y])
+          for (const auto& [col, b] : sx[x]) sum += a * b * big.pixels[(std::size_t(row) * big.width + col) * 4 + c];
+        out.pixels[(std::size_t(y) * w + x) * 4 + c] = static_cast<std::uint8_t>(std::lround(sum));
+      }
+  return out;
+}
+
+int largest_difference(const RgbaFrame& a, const RgbaFrame& b) {
+  int most = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
+  return most;
+}
+
+// One-pixel checks and a zone plate side by side: detail a resampling at a
+// small size turns into false patterns.
+Layer fine_detail(std::uint32_t w, std::uint32_t h) {
+  return rgba_layer(w, h, [w, h](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+    if (x < w / 2) {
+      const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+      return {v, static_cast<std::uint8_t>(255 - v), 128, 255};
+    }
+    const double dx = x - 0.75 * w, dy = y - 0.5 * h;
+    const auto v = static_cast<std::uint8_t>(std::lround(127.5 + 127.5 * std::cos(M_PI * (dx * dx + dy * dy) / 300)));
+    return {v, v, static_cast<std::uint8_t>(y % 256), 255};
+  }, LayerPlacement::full_canvas(w, h));
+}
+
+TEST(ShownSize, ThePictureIsTheCanvasAveragedDown) {
+  constexpr std::uint32_t W = 640, H = 360;
+  std::vector<LayerEffect> pixelate(1);
+  pixelate[0].effect_id = "pixelate";
+  pixelate[0].params[0] = 5;
+  std::vector<LayerEffect> sharpen(1);
+  sharpen[0].effect_id = "sharpen";
+  sharpen[0].params[0] = 2;
+  std::mt19937 rng(5);
+  struct Size {
+    std::uint32_t w, h;
+  };
+  std::vector<Size> sizes{{160, 90}, {320, 180}, {213, 120}, {1, 1}, {640, 2}, {7, 359}};
+  for (int i = 0; i < 6; ++i) sizes.push_back({static_cast<std::uint32_t>(1 + rng() % W), static_cast<std::uint32_t>(1 + rng() % H)});
+  for (const auto* effects : {static_cast<std::vector<LayerEffect>*>(nullptr), &pixelate, &sharpen}) {
+    std::vector<Layer> layers{fine_detail(W, H)};
+    if (effects) layers[0].effects = *effects;
+    const RgbaFrame big = render({W, H, {0, 0, 0}}, layers);
+    ASSERT_EQ(big.width, W);
+    for (const Size s : sizes) {
+      SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (effects ? " " + (*effects)[0].effect_id : ""));
+      const RgbaFrame small = render({W, H, {0, 0, 0}, 0, 0, s.w, s.h}, layers);
+      ASSERT_EQ(small.width, s.w);
+      ASSERT_EQ(small.height, s.h);
+      EXPECT_LE(largest_difference(small, area_down(big, s.w, s.h)), 1);
+    }
+  }
+}
+
+TEST(ShownSize, NoSmallerSizeIsTheCanvasItself) {
+  constexpr std::uint32_t W = 64, H = 36;
+  const std::vector<Layer> layers{fine_detail(W, H)};
+  const RgbaFrame plain = render({W, H, {0, 0, 0}}, layers);
+  // Unset, the canvas's own, larger on either side: drawn and handed back
+  // at the canvas's size, unfiltered.
+  for (const auto& [w, h] : {std::pair{0u, 0u}, std::pair{W, H}, std::pair{W + 2, H}, std::pair{W / 2, H + 1},
+                            std::pair{0u, H / 2}}) {
+    const RgbaFrame f = render({W, H, {0, 0, 0}, 0, 0, w, h}, layers);
+    ASSERT_EQ(f.width, W);
+    ASSERT_EQ(f.height, H);
+    EXPECT_EQ(f.pixels, plain.pixels);
+  }
+}
+
+}  // namespace
+}  // namespace vt
