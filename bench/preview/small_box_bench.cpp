@@ -5,7 +5,9 @@
 // size for a 1080p canvas) with a title above it, plain and under a chain of
 // effects (a blur, a sharpening, a glow and a pixelation); each is read back
 // as RGBA. Prints the median and the 90th percentile of the whole frame, from
-// the request to the pixels in memory, for each way side by side.
+// the request to the pixels in memory, for each way side by side, and for the
+// preview at its own size (no box) as a yardstick: the second way costs that
+// and the averaging.
 //
 //   build/bench/small_box_bench [--box WxH] [--frames N]
 
@@ -131,29 +133,33 @@ int main(int argc, char** argv) {
   // at the preview's size and averaged down, as it is now.
   const vc::CanvasSpec at_box{box_w, box_h, {0, 0, 0}, kFullW, kFullH};
   const vc::CanvasSpec averaged{kW, kH, {0, 0, 0}, kFullW, kFullH, box_w, box_h};
+  const vc::CanvasSpec own{kW, kH, {0, 0, 0}, kFullW, kFullH};
   std::printf("one frame shown in %ux%u, from a %ux%u preview of a %ux%u canvas, %d frames each\n", box_w, box_h,
               kW, kH, kFullW, kFullH, frames);
   for (const bool effects : {false, true}) {
-    std::vector<double> box_ms, averaged_ms;
+    std::vector<double> ms_of[3];  // at the box's size, averaged down, the preview's own size
+    const vc::CanvasSpec* canvases[3] = {&at_box, &averaged, &own};
     for (int f = -3; f < frames; ++f) {  // three frames first to warm up, not counted
-      for (const bool averaging : {false, true}) {
-        const auto& canvas = averaging ? averaged : at_box;
+      for (int way = 0; way < 3; ++way) {
+        const auto& canvas = *canvases[way];
         const auto list = layers(f, canvas.width, canvas.height, effects);
         const auto t0 = Clock::now();
         auto frame = comp->render_rgba(*ctx, canvas, list);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (!frame || frame->width != box_w || frame->height != box_h) {
+        const std::uint32_t want_w = way == 2 ? kW : box_w, want_h = way == 2 ? kH : box_h;
+        if (!frame || frame->width != want_w || frame->height != want_h) {
           std::fprintf(stderr, "frame failed: %s\n", frame ? "wrong size" : frame.error().to_string().c_str());
           return 1;
         }
-        if (f >= 0) (averaging ? averaged_ms : box_ms).push_back(ms);
+        if (f >= 0) ms_of[way].push_back(ms);
       }
     }
-    const Figures a = figures(box_ms), b = figures(averaged_ms);
-    std::printf("%-22s at the box's size: median %7.2f ms  p90 %7.2f ms | averaged down: median %7.2f ms  p90 %7.2f ms"
-                "  (x%.2f)\n",
-                effects ? "with four effects" : "plain picture, title", a.median, a.p90, b.median, b.p90,
+    const Figures a = figures(ms_of[0]), b = figures(ms_of[1]), c = figures(ms_of[2]);
+    std::printf("%s\n", effects ? "with four effects" : "plain picture, title");
+    std::printf("  at the box's size (before)       median %7.2f ms  p90 %7.2f ms\n", a.median, a.p90);
+    std::printf("  averaged down to the box (after) median %7.2f ms  p90 %7.2f ms  (x%.2f)\n", b.median, b.p90,
                 b.median / a.median);
+    std::printf("  the preview's own size, no box   median %7.2f ms  p90 %7.2f ms\n", c.median, c.p90);
   }
   return 0;
 }

@@ -741,8 +741,9 @@ Result<void> Compositor::draw_shown_and_read_back(const gpu::GpuContext& ctx, co
     shown_target_ = make_target(ctx, sw, sh);
   }
   // The rows averaged first, then the columns: the same weights as one pass
-  // over each pixel's whole area, with a loop no longer than one side of it
-  // (software rasterisers cut long loops short).
+  // over each pixel's whole area, with one short loop a pixel instead of two
+  // nested ones (software rasterisers cut long loops short, and run a
+  // nested loop as long as its longest lane).
   if (!shown_rows_ || shown_rows_->width != sw || shown_rows_->height != canvas.height) {
     shown_rows_.reset();
     ShownRows rows;
@@ -755,9 +756,9 @@ Result<void> Compositor::draw_shown_and_read_back(const gpu::GpuContext& ctx, co
   auto encoder = ctx.device.create_command_encoder("composite_shown_encoder");
   if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return r;
   auto area_pass = [&](const gpu::TextureView& from, std::uint32_t from_w, std::uint32_t from_h,
-                       const gpu::TextureView& to, float scale_x, float scale_y) {
+                       const gpu::TextureView& to, float scale, float axis) {
     const float W = static_cast<float>(from_w), H = static_cast<float>(from_h);
-    const std::array<float, 16> data{W, H, 1.f / W, 1.f / H, scale_x, scale_y};
+    const std::array<float, 16> data{W, H, 1.f / W, 1.f / H, scale, axis};
     auto u = uniform_buffer(ctx, "area_filter_uniform", as_bytes(data));
     auto bg = effect_bind_group(ctx, "area_filter_bind", from, from, u);
     auto pass = encoder.begin_render_pass({"area_filter_pass", to, std::nullopt});
@@ -767,9 +768,9 @@ Result<void> Compositor::draw_shown_and_read_back(const gpu::GpuContext& ctx, co
   };
   const auto& t = *shown_target_;
   area_pass(target_->view, canvas.width, canvas.height, shown_rows_->view,
-            static_cast<float>(canvas.width) / static_cast<float>(sw), 1.f);
-  area_pass(shown_rows_->view, sw, canvas.height, t.view, 1.f,
-            static_cast<float>(canvas.height) / static_cast<float>(sh));
+            static_cast<float>(canvas.width) / static_cast<float>(sw), 0.f);
+  area_pass(shown_rows_->view, sw, canvas.height, t.view,
+            static_cast<float>(canvas.height) / static_cast<float>(sh), 1.f);
   encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
   ctx.queue.submit({encoder.finish()});
   if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};

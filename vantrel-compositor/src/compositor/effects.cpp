@@ -168,29 +168,30 @@ void fs() {
 }
 )GLSL";
 
-// The picture averaged down onto a smaller target: each target pixel is the
-// mean of the source texels its footprint covers, a texel cut by the
-// footprint's edge counted by the part of it inside. resolution holds the
-// source's size, p0.xy the source texels per target pixel on each axis.
+// The picture averaged down along one axis onto a target smaller on that
+// axis and as large on the other: each target pixel is the mean of the
+// source texels its footprint covers, a texel cut by the footprint's edge
+// counted by the part of it inside. Rows then columns give each pixel the
+// mean of its whole area. resolution holds the source's size, p0.x the
+// source texels per target pixel, p0.y the axis (0 along rows, 1 along
+// columns).
 constexpr const char* kAreaFilter = R"GLSL(
 void fs() {
-  vec2 size = fx.resolution.xy;
-  vec2 scale = fx.p0.xy;
-  vec2 lo = clamp(uv * size - 0.5 * scale, vec2(0.0), size);
-  vec2 hi = clamp(uv * size + 0.5 * scale, vec2(0.0), size);
-  ivec2 first = ivec2(floor(lo));
-  ivec2 last = min(ivec2(ceil(hi)) - 1, ivec2(size) - 1);
+  bool along_x = fx.p0.y < 0.5;
+  float size = along_x ? fx.resolution.x : fx.resolution.y;
+  float scale = fx.p0.x;
+  float at = (along_x ? uv.x : uv.y) * size;
+  float lo = clamp(at - 0.5 * scale, 0.0, size);
+  float hi = clamp(at + 0.5 * scale, 0.0, size);
+  int first = int(floor(lo));
+  int last = min(int(ceil(hi)) - 1, int(size) - 1);
+  ivec2 here = ivec2(floor(uv * fx.resolution.xy));
   vec4 acc = vec4(0.0);
   float total = 0.0;
-  for (int y = first.y; y <= last.y; ++y) {
-    float wy = min(hi.y, float(y + 1)) - max(lo.y, float(y));
-    if (wy <= 0.0) continue;
-    for (int x = first.x; x <= last.x; ++x) {
-      float wx = min(hi.x, float(x + 1)) - max(lo.x, float(x));
-      if (wx <= 0.0) continue;
-      acc += wx * wy * texelFetch(src_tex, ivec2(x, y), 0);
-      total += wx * wy;
-    }
+  for (int i = first; i <= last; ++i) {
+    float w = max(min(hi, float(i + 1)) - max(lo, float(i)), 0.0);
+    acc += w * texelFetch(src_tex, along_x ? ivec2(i, here.y) : ivec2(here.x, i), 0);
+    total += w;
   }
   out_color = total > 0.0 ? acc / total : S(uv);
 }
