@@ -1,5 +1,7 @@
 // A canvas shown smaller than it is drawn: every pixel handed back is the mean
-// of the canvas area it covers, whatever the ratio of the two sizes.
+// of the canvas area it covers, whatever the ratio of the two sizes. And a
+// canvas drawn smaller than the picture it stands for (a preview) shows its
+// effects as that picture, averaged down, does.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -99,6 +101,53 @@ TEST(ShownSize, NoSmallerSizeIsTheCanvasItself) {
     ASSERT_EQ(f.width, W);
     ASSERT_EQ(f.height, H);
     EXPECT_EQ(f.pixels, plain.pixels);
+  }
+}
+
+// A sharpening of one canvas pixel on a preview two thirds of the canvas's
+// size: the canvas's picture sharpened and averaged down, not sharpened
+// with neighbours that are blends of each pixel and the next, which
+// sharpens fine waves by half as much again.
+TEST(ShownSize, ASharpeningOnASmallerDrawingIsTheCanvasSharpenedAndAveragedDown) {
+  constexpr std::uint32_t W = 1920, H = 1080, w = 1280, h = 720;
+  // The mean difference of the red channels of two pictures.
+  auto difference = [](const RgbaFrame& a, const RgbaFrame& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4) sum += std::abs(a.pixels[i] - b.pixels[i]);
+    return sum / (a.pixels.size() / 4.0);
+  };
+  for (const std::uint32_t period : {8u, 12u, 30u}) {
+    auto waves = [period](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+      const double v = 128 + 50 * std::sin(2 * M_PI * x / period) + 30 * std::cos(2 * M_PI * y / (period + 5));
+      const auto b = static_cast<std::uint8_t>(std::lround(v));
+      return {b, b, b, 255};
+    };
+    const Layer layer = rgba_layer(W, H, waves, LayerPlacement::full_canvas(W, H));
+    // The canvas drawn and averaged down, and drawn small; sharpened by
+    // `amount` (0: the picture alone).
+    auto both = [&](float amount) {
+      Layer full_layer = layer;
+      full_layer.effects.resize(1);
+      full_layer.effects[0].effect_id = "sharpen";
+      full_layer.effects[0].params[0] = amount;
+      Layer small_layer = full_layer;
+      small_layer.placement = LayerPlacement::full_canvas(w, h);
+      return std::pair{area_down(render({W, H, {0, 0, 0}}, {full_layer}), w, h),
+                       render({w, h, {0, 0, 0}, W, H}, {small_layer})};
+    };
+    const auto [plain, plain_small] = both(0.f);
+    // What drawing the picture small costs without any effect.
+    const double drawing = difference(plain, plain_small);
+    for (const float amount : {0.5f, 1.f, 2.f}) {
+      SCOPED_TRACE("amount " + std::to_string(amount) + ", waves of " + std::to_string(period) + " pixels");
+      const auto [expected, small] = both(amount);
+      ASSERT_EQ(small.width, w);
+      // How much the sharpening changes the picture: the small drawing gets
+      // that change right to within a quarter (a fifth to a half of it too
+      // much with blended neighbours).
+      const double change = difference(expected, plain);
+      EXPECT_LT(difference(small, expected), drawing + 0.25 * change) << "the sharpening changes " << change;
+    }
   }
 }
 

@@ -525,6 +525,8 @@ gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::
   bool next_is_first = true;
   const auto [width, height] = effect_pixels(canvas);
   const float W = static_cast<float>(width), H = static_cast<float>(height);
+  // The target's pixels per effect pixel on each axis.
+  const float kx = static_cast<float>(canvas.width) / W, ky = static_cast<float>(canvas.height) / H;
   for (const auto& effect : effects) {
     auto it = effects_.passes.find(effect.effect_id);
     if (it == effects_.passes.end()) continue;  // unknown ids draw nothing
@@ -534,6 +536,8 @@ gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::
       std::copy(effect.params.begin(), effect.params.end(), data.begin() + 4);
       data[12] = static_cast<float>(i);
       data[13] = static_cast<float>(passes.size());
+      data[14] = kx;
+      data[15] = ky;
       auto u = uniform_buffer(ctx, "effect_uniform", as_bytes(data));
       auto bg = effect_bind_group(ctx, "effect_bind", source, orig, u);
       const auto& target = next_is_first ? first : second;

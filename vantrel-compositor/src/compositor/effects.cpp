@@ -19,7 +19,9 @@ layout(std140, binding = 3) uniform EffectParams {
   vec4 resolution;  // width, height, 1 / width, 1 / height
   vec4 p0;          // parameter slots 0-3
   vec4 p1;          // parameter slots 4-7
-  vec4 pass_info;   // pass index, pass count
+  vec4 pass_info;   // pass index, pass count, then the target's pixels per
+                    // effect pixel across and down (below 1 on a preview
+                    // drawn smaller than its canvas)
 } fx;
 #ifdef STAGE_vs
 layout(location = 0) out vec2 uv;
@@ -62,13 +64,29 @@ void fs() {
 }
 )GLSL";
 
+// On a target smaller than the canvas a canvas pixel is less than a pixel
+// of the target: samples that far away would be blends of the centre and
+// its neighbour, which sharpen more than the canvas's pixels do. There the
+// neighbours are the target's own pixels and each axis's difference is
+// scaled by the square of the ratio (a smooth picture's second difference
+// grows with the square of the step), as the canvas sharpened and then made
+// smaller shows it.
 constexpr const char* kSharpen = R"GLSL(
 void fs() {
   float a = max(fx.p0.x, 0.0);
   vec4 c = S(uv);
-  vec2 px = fx.resolution.zw;
-  vec4 n = S(uv + vec2(0.0, px.y)) + S(uv - vec2(0.0, px.y)) + S(uv + vec2(px.x, 0.0)) + S(uv - vec2(px.x, 0.0));
-  vec4 s = c * (1.0 + 4.0 * a) - n * a;
+  vec2 k = fx.pass_info.zw;
+  vec4 s;
+  if (k.x >= 1.0 && k.y >= 1.0) {
+    vec2 px = fx.resolution.zw;
+    vec4 n = S(uv + vec2(0.0, px.y)) + S(uv - vec2(0.0, px.y)) + S(uv + vec2(px.x, 0.0)) + S(uv - vec2(px.x, 0.0));
+    s = c * (1.0 + 4.0 * a) - n * a;
+  } else {
+    vec2 px = fx.resolution.zw / k;
+    vec4 across = 2.0 * c - S(uv + vec2(px.x, 0.0)) - S(uv - vec2(px.x, 0.0));
+    vec4 down = 2.0 * c - S(uv + vec2(0.0, px.y)) - S(uv - vec2(0.0, px.y));
+    s = c + a * (across * k.x * k.x + down * k.y * k.y);
+  }
   out_color = vec4(clamp(s.rgb, vec3(0.0), vec3(c.a)), c.a);
 }
 )GLSL";

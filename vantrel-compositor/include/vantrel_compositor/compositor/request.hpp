@@ -47,7 +47,8 @@ struct CanvasSpec {
   // of the canvas area it covers: a plain resampling of the small size would
   // skip fine detail, and effects drawn at it (a pixelation's cells, a
   // glow's bright specks, a sharpening's edges) would not be the ones the
-  // larger picture shows.
+  // larger picture shows. Only RGBA frames are handed back smaller; YUV
+  // frames, an export's, are always of the canvas's size.
   std::uint32_t shown_width = 0;
   std::uint32_t shown_height = 0;
 };
