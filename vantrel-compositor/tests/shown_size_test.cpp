@@ -151,5 +151,42 @@ TEST(ShownSize, ASharpeningOnASmallerDrawingIsTheCanvasSharpenedAndAveragedDown)
   }
 }
 
+// Grain on a preview two thirds and a third of the canvas's size is as
+// strong as the canvas's grain averaged down: not one canvas-strength grain
+// a pixel of the preview.
+TEST(ShownSize, GrainOnASmallerDrawingIsAsStrongAsTheCanvasAveragedDown) {
+  constexpr std::uint32_t W = 1920, H = 1080;
+  // The spread of the red channel about its mean.
+  auto spread = [](const RgbaFrame& f) {
+    double sum = 0, squares = 0;
+    const double n = f.pixels.size() / 4.0;
+    for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
+      sum += f.pixels[i];
+      squares += double(f.pixels[i]) * f.pixels[i];
+    }
+    return std::sqrt(squares / n - (sum / n) * (sum / n));
+  };
+  for (const float amount : {0.3f, 0.6f}) {
+    Layer layer = full_solid({128, 128, 128, 255}, W, H);
+    layer.effects.resize(1);
+    layer.effects[0].effect_id = "grain";
+    layer.effects[0].params = {amount, 11};
+    const RgbaFrame full = render({W, H, {0, 0, 0}}, {layer});
+    for (const auto& [w, h] : {std::pair{1280u, 720u}, std::pair{640u, 360u}}) {
+      SCOPED_TRACE("amount " + std::to_string(amount) + " at " + std::to_string(w) + " x " + std::to_string(h));
+      Layer small_layer = layer;
+      small_layer.placement = LayerPlacement::full_canvas(w, h);
+      const double expected = spread(area_down(full, w, h));
+      const double shown = spread(render({w, h, {0, 0, 0}, W, H}, {small_layer}));
+      // One canvas-strength grain a pixel is 1.8 and 3 times as strong. A
+      // third is a whole number of canvas pixels and comes out even; at two
+      // thirds the averaging's shares of one and a half pixels (a whole one
+      // and a half) smooth the grain more than a plain mean of 2.25 grains
+      // would, and the preview's is a fifth stronger.
+      EXPECT_NEAR(shown / expected, 1.0, 0.25) << shown << " against " << expected;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -122,10 +122,14 @@ void fs() {
 }
 )GLSL";
 
+// Grain is one canvas pixel large: a canvas made smaller averages several
+// grains into each of its pixels, which leaves the noise weaker by the
+// square root of their number. A target smaller than the canvas draws one
+// grain a pixel, that much weaker.
 constexpr const char* kGrain = R"GLSL(
 float hash2(vec2 x) { return fract(sin(dot(x, vec2(12.9898, 78.233))) * 43758.5453); }
 void fs() {
-  float a = clamp(fx.p0.x, 0.0, 1.0);
+  float a = clamp(fx.p0.x, 0.0, 1.0) * sqrt(min(fx.pass_info.z, 1.0) * min(fx.pass_info.w, 1.0));
   float s = fx.p0.y;
   vec4 c = S(uv);
   float n = (hash2(uv * fx.resolution.xy + vec2(s, 2.0 * s)) - 0.5) * a;
