@@ -4,3 +4,10 @@ if(TARGET vantrel-ui)
   vantrel_add_bench(frame_present_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/preview/frame_present_bench.cpp
     LIBS vantrel::ui Qt6::Quick)
 endif()
+
+# A preview frame shown in a small box: drawn at the box's size against drawn
+# at the preview's size and averaged down.
+if(TARGET vantrel-compositor)
+  vantrel_add_bench(small_box_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/preview/small_box_bench.cpp
+    LIBS vantrel::compositor)
+endif()

@@ -52,8 +52,18 @@ composite::CanvasSpec preview_canvas(const vm::Project& project, std::uint32_t f
     n += n % 2;
     return std::max<std::uint32_t>(n, 2);
   };
-  c.width = side(c.width);
-  c.height = side(c.height);
+  // Drawn at the preview's own size and averaged down to the box: the
+  // pictures come from the frame cache at that size, and effects and titles
+  // keep the look they have there, where a drawing at the box's size would
+  // skip fine detail and draw a pixelation's cells, a glow's specks or a
+  // sharpening's edges at the wrong size. The read-back and the hand-over to
+  // the UI are of the box's size.
+  c.shown_width = side(c.width);
+  c.shown_height = side(c.height);
+  if (c.shown_width >= c.width && c.shown_height >= c.height) {
+    c.shown_width = 0;
+    c.shown_height = 0;
+  }
   return c;
 }
 
@@ -91,10 +101,11 @@ EngineResult<RgbaFrame> render_preview(const vm::Project& project, const composi
   if (!layers) return Err{std::move(layers).error()};
   const double resolve_ms = ms_since(t0);
   if (layers->empty()) {
+    const auto [w, h] = vc::compositor::shown_size(canvas);
     RgbaFrame f;
-    f.width = canvas.width;
-    f.height = canvas.height;
-    f.pixels.resize(std::size_t(canvas.width) * canvas.height * 4);
+    f.width = w;
+    f.height = h;
+    f.pixels.resize(std::size_t(w) * h * 4);
     for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
       f.pixels[i] = canvas.background[0];
       f.pixels[i + 1] = canvas.background[1];
@@ -107,7 +118,7 @@ EngineResult<RgbaFrame> render_preview(const vm::Project& project, const composi
   auto frame = gpu.compositor->render_rgba(*gpu.gpu, canvas, *layers);
   if (!frame) return compositor_error(frame.error());
   VLOG_DEBUG(kTarget, "preview frame stages", {"resolve_ms", resolve_ms}, {"composite_ms", ms_since(t1)},
-             {"width", canvas.width}, {"height", canvas.height}, {"tick", tick.value});
+             {"width", frame->width}, {"height", frame->height}, {"tick", tick.value});
   const std::size_t expected = std::size_t(frame->width) * frame->height * 4;
   if (frame->pixels.size() != expected) {
     return engine_error(EngineError::Preview{"rgba buffer is " + std::to_string(frame->pixels.size()) +

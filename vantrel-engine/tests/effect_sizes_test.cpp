@@ -8,9 +8,11 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <vantrel_decoder/probe.hpp>
@@ -226,6 +228,147 @@ TEST(EffectSizes, APreviewDrawnAtHalfSizeIsTheLargerOneMadeSmaller) {
         // the small drawing's pixels, or a title sized by them, leave 8 or
         // more.
         EXPECT_LT(mean_rgba_difference(small->pixels, expected), 4.0);
+      }
+    }
+  }
+}
+
+namespace {
+
+// An area filter on the processor, written apart from the compositor's: each
+// pixel of the smaller picture is the mean of the larger picture's area it
+// covers, pixels cut by the area's edges counted by the part inside. The
+// weights along one axis, for each output pixel the (input pixel, weight)
+// pairs.
+std::vector<std::vector<std::pair<std::uint32_t, double>>> area_weights(std::uint32_t from, std::uint32_t to) {
+  std::vector<std::vector<std::pair<std::uint32_t, double>>> out(to);
+  const double scale = static_cast<double>(from) / to;
+  for (std::uint32_t i = 0; i < to; ++i) {
+    const double lo = i * scale, hi = (i + 1) * scale;
+    for (auto x = static_cast<std::uint32_t>(std::floor(lo)); x < from && x < hi; ++x) {
+      const double w = std::min<double>(hi, x + 1) - std::max<double>(lo, x);
+      if (w > 0) out[i].emplace_back(x, w / scale);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> area_down(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t to_w, std::uint32_t to_h) {
+  const auto wx = area_weights(width, to_w), wy = area_weights(height, to_h);
+  std::vector<std::uint8_t> out(std::size_t(to_w) * to_h * 4);
+  for (std::uint32_t y = 0; y < to_h; ++y) {
+    for (std::uint32_t x = 0; x < to_w; ++x) {
+      for (std::uint32_t c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (const auto& [sy, a] : wy[y]) {
+          for (const auto& [sx, b] : wx[x]) sum += a * b * rgba[(std::size_t(sy) * width + sx) * 4 + c];
+        }
+        out[(std::size_t(y) * to_w + x) * 4 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+    }
+  }
+  return out;
+}
+
+// The largest difference of any channel of any pixel.
+int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int most = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+  return most;
+}
+
+// Fine detail a drawing at a small size skips over: a zone plate, rings ever
+// closer towards the edges (down to 2 pixels a ring at the corners), as a
+// lossless video and as a photo.
+fs::path make_zone_plate(const TempDir& dir, bool photo) {
+  const fs::path file = dir / (photo ? "zone.png" : "zone.mp4");
+  const std::string source =
+      "nullsrc=s=1920x1080:r=30:d=1,format=yuv420p,"
+      "geq=lum='128+100*cos(PI*((X-960)*(X-960)+(Y-540)*(Y-540))/2200)':cb=128:cr=128";
+  const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i \"" + source + "\" " +
+                          (photo ? std::string("-frames:v 1 -pix_fmt rgb24 ")
+                                 : std::string("-c:v libx264 -preset ultrafast -qp 0 -threads 1 -pix_fmt yuv420p ")) +
+                          file.string();
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return file;
+}
+
+// The picture's clip, kLength frames of the timeline long, with the look's
+// effects on it or on an adjustment clip above it.
+vm::Project picture_project(const fs::path& file, const Look& look) {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(file);
+  EXPECT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, file));
+  const vm::Rational r = p.media_source(mid)->frame_rate;  // a photo's: a thousand a second
+  const auto track = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto c = p.add_media_clip(track, mid, vm::TimeRange{{0, r}, {kLength * r.num / (30 * r.den), r}}, {0, {30, 1}});
+  EXPECT_TRUE(c.ok());
+  const vm::ClipId on = *c;
+  if (look.on_adjustment) {
+    const auto above = p.timeline.push_track(make_track(vm::TrackKind::Adjustment));
+    c = p.add_generated_clip(above, vm::Generator::Adjustment{}, vm::TimeRange{{0, {30, 1}}, {kLength, {30, 1}}});
+    EXPECT_TRUE(c.ok());
+  }
+  for (const auto& [id, params] : look.effects) {
+    vm::EffectInstance e;
+    e.effect_id = id;
+    for (const auto& [name, value] : params) e.params[name] = vm::ScalarParam::constant(value);
+    p.timeline.clip(look.on_adjustment ? *c : on)->effects.push_back(e);
+  }
+  return p;
+}
+
+}  // namespace
+
+// A preview shown in a small box (a quarter of the preview's width and
+// less) is the preview at its own size averaged down, whatever the effects
+// and however fine the picture: not a drawing at the small size, which
+// skips fine detail, draws a pixelation's cells one or two pixels wide and
+// loses a glow's specks and a sharpening's edges.
+TEST(EffectSizes, APreviewInASmallBoxIsTheLargerOneAveragedDown) {
+  TempDir dir;
+  const fs::path pictures[] = {make_waves(dir), make_zone_plate(dir, false), make_zone_plate(dir, true)};
+  auto engine = engine_in(dir);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  const Look looks[] = {
+      {"nothing", {}},
+      {"blur 4", {{"gaussian_blur", {{"radius", 4}}}}},
+      {"sharpen 3", {{"sharpen", {{"amount", 3}}}}},
+      {"pixelate 8", {{"pixelate", {{"size", 8}}}}},
+      {"pixelate 3", {{"pixelate", {{"size", 3}}}}},
+      {"glow", {{"glow", {{"threshold", 0.6f}, {"intensity", 3}}}}},
+      {"grain", {{"grain", {{"amount", 1}, {"seed", 7}}}}},
+      {"glitch", {{"glitch", {{"amount", 1}, {"seed", 3}}}}},
+      {"chromatic aberration", {{"chromatic_aberration", {{"amount", 1}}}}},
+      {"zoom blur", {{"zoom_blur", {{"amount", 0.5f}}}}},
+      {"vignette then mirror", {{"vignette", {{"amount", 1}}}, {"mirror", {{"mode", 1}}}}},
+      {"sharpen then pixelate on an adjustment above",
+       {{"sharpen", {{"amount", 2}}}, {"pixelate", {{"size", 5}}}},
+       true},
+  };
+  for (const fs::path& picture : pictures) {
+    for (const Look& look : looks) {
+      SCOPED_TRACE(picture.filename().string() + ", " + look.name);
+      engine->replace_project(picture_project(picture, look));
+      auto large = engine->preview_frame({kTick, {30, 1}});
+      ASSERT_TRUE(large) << large.error().to_string();
+      ASSERT_EQ(large->width, 1280u);
+      ASSERT_EQ(large->height, 720u);
+      // A quarter, and a box the picture fits by its height at a size that
+      // is no whole fraction of it.
+      for (const auto& [box_w, box_h, w, h] : {std::tuple{320u, 180u, 320u, 180u}, std::tuple{900u, 134u, 238u, 134u}}) {
+        SCOPED_TRACE(std::to_string(box_w) + " x " + std::to_string(box_h));
+        auto small = engine->preview_frame({kTick, {30, 1}}, box_w, box_h);
+        ASSERT_TRUE(small) << small.error().to_string();
+        ASSERT_EQ(small->width, w);
+        ASSERT_EQ(small->height, h);
+        const auto expected = area_down(large->pixels, large->width, large->height, w, h);
+        // Rounding leaves a step or two; a drawing at the small size leaves
+        // from 0.8 (a blur) to 60 (grain) on average, and 9 to 185 at places.
+        EXPECT_LT(mean_rgba_difference(small->pixels, expected), 0.5);
+        EXPECT_LE(largest_difference(small->pixels, expected), 3);
       }
     }
   }

@@ -39,8 +39,13 @@ TEST(PreviewBox, TheCanvasIsDrawnNoLargerThanItsBox) {
   for (const Case& c : cases) {
     const vm::Project p = project_of(c.aspect);
     const auto canvas = preview::preview_canvas(p, c.box_w, c.box_h);
-    EXPECT_EQ(canvas.width, c.w) << c.box_w << "x" << c.box_h;
-    EXPECT_EQ(canvas.height, c.h) << c.box_w << "x" << c.box_h;
+    const auto [shown_w, shown_h] = vantrel_compositor::compositor::shown_size(canvas);
+    EXPECT_EQ(shown_w, c.w) << c.box_w << "x" << c.box_h;
+    EXPECT_EQ(shown_h, c.h) << c.box_w << "x" << c.box_h;
+    // Drawn at the preview's own size, whatever size it is shown at.
+    const auto unboxed = preview::preview_canvas(p);
+    EXPECT_EQ(canvas.width, unboxed.width);
+    EXPECT_EQ(canvas.height, unboxed.height);
     // Effects still measure their lengths on the full canvas.
     EXPECT_EQ(canvas.full_width, c.cw);
     EXPECT_EQ(canvas.full_height, c.ch);
@@ -57,7 +62,13 @@ TEST(PreviewBox, AnyBoxKeepsTheAspectAndFitsOrLeavesThePreviewAsItWas) {
     const std::uint32_t bw = 1 + rng() % 2000, bh = 1 + rng() % 1200;
     const vm::Project p = project_of(aspect);
     const auto full = preview::preview_canvas(p);
-    const auto c = preview::preview_canvas(p, bw, bh);
+    const auto canvas = preview::preview_canvas(p, bw, bh);
+    EXPECT_EQ(canvas.width, full.width);
+    EXPECT_EQ(canvas.height, full.height);
+    const auto [shown_w, shown_h] = vantrel_compositor::compositor::shown_size(canvas);
+    const struct {
+      std::uint32_t width, height;
+    } c{shown_w, shown_h};
     EXPECT_EQ(c.width % 2, 0u);
     EXPECT_EQ(c.height % 2, 0u);
     EXPECT_LE(c.width, full.width);

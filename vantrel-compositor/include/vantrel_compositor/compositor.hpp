@@ -38,6 +38,10 @@ const std::string& effect_header();
 namespace effects {
 EffectRegistry build_registry(const gpu::Device& device, const gpu::PipelineLayout& layout,
                               gpu::TextureFormat format, const std::string& header);
+// The pass that averages a picture down onto a smaller target by area
+// (CanvasSpec::shown_width); it draws without blending.
+gpu::RenderPipeline build_area_filter(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                      gpu::TextureFormat format, const std::string& header);
 }
 TransitionRegistry build_transition_registry(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                              gpu::TextureFormat format, const std::string& header);
@@ -91,6 +95,8 @@ class Compositor {
  public:
   static Result<Compositor> create(const gpu::GpuContext& ctx);
 
+  // A frame of the canvas's shown size (shown_size): drawn at the canvas's
+  // size, averaged down by area when the shown size is smaller.
   Result<RgbaFrame> render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                 const std::vector<Layer>& layers);
   // Converted with BT.709 for HD canvases and BT.601 below (YuvFrame::matrix).
@@ -142,6 +148,10 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  // draw_and_read_back for a canvas shown smaller than it is drawn: the
+  // canvas averaged down into shown_target_, whose buffer is left mapped.
+  Result<void> draw_shown_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                        const std::vector<Layer>& layers);
   void ensure_scratch_side(const gpu::GpuContext& ctx);
   // run_effects over the picture in `orig`, its passes taking turns writing
   // `first` and `second`.
@@ -166,6 +176,16 @@ class Compositor {
   EffectRegistry effects_;
   TransitionRegistry transitions_;
   std::optional<CompositeTarget> target_;
+  // The canvas averaged down to its shown size, kept while that size stays.
+  std::optional<CompositeTarget> shown_target_;
+  // The canvas's rows averaged down to the shown width, on their way there.
+  struct ShownRows {
+    gpu::Texture texture;
+    gpu::TextureView view;
+    std::uint32_t width = 0, height = 0;
+  };
+  std::optional<ShownRows> shown_rows_;
+  gpu::RenderPipeline area_pipeline_;
   std::optional<ScratchTextures> scratch_;
   gpu::RenderPipeline solid_pipeline_, blit_pipeline_, yuv_pipeline_, composite_pipeline_;
   // Draws a video picture without blending: for one at full opacity, where

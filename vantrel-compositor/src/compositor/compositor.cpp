@@ -359,6 +359,7 @@ Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
         {"rgba_to_yuv_pipeline", rgba_to_yuv_layout, dev.create_shader_module("rgba_to_yuv", kRgbaToYuv), "cs"});
     c.effects_ = effects::build_registry(dev, effect_layout, TextureFormat::Rgba8Unorm, effect_header());
     c.transitions_ = build_transition_registry(dev, transition_layout, TextureFormat::Rgba8Unorm, effect_header());
+    c.area_pipeline_ = effects::build_area_filter(dev, effect_layout, TextureFormat::Rgba8Unorm, effect_header());
   } catch (const gpu::ValidationError& e) {
     // A driver that cannot build the shaders cannot draw a frame: say so rather
     // than hand back a compositor that draws nothing.
@@ -524,6 +525,8 @@ gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::
   bool next_is_first = true;
   const auto [width, height] = effect_pixels(canvas);
   const float W = static_cast<float>(width), H = static_cast<float>(height);
+  // The target's pixels per effect pixel on each axis.
+  const float kx = static_cast<float>(canvas.width) / W, ky = static_cast<float>(canvas.height) / H;
   for (const auto& effect : effects) {
     auto it = effects_.passes.find(effect.effect_id);
     if (it == effects_.passes.end()) continue;  // unknown ids draw nothing
@@ -533,6 +536,8 @@ gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::
       std::copy(effect.params.begin(), effect.params.end(), data.begin() + 4);
       data[12] = static_cast<float>(i);
       data[13] = static_cast<float>(passes.size());
+      data[14] = kx;
+      data[15] = ky;
       auto u = uniform_buffer(ctx, "effect_uniform", as_bytes(data));
       auto bg = effect_bind_group(ctx, "effect_bind", source, orig, u);
       const auto& target = next_is_first ? first : second;
@@ -731,12 +736,62 @@ Result<void> Compositor::draw_and_read_back(const gpu::GpuContext& ctx, const Ca
   return {};
 }
 
+Result<void> Compositor::draw_shown_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                                  const std::vector<Layer>& layers) {
+  const auto [sw, sh] = shown_size(canvas);
+  ensure_target(ctx, canvas.width, canvas.height);
+  if (!shown_target_ || shown_target_->width != sw || shown_target_->height != sh) {
+    shown_target_.reset();
+    shown_target_ = make_target(ctx, sw, sh);
+  }
+  // The rows averaged first, then the columns: the same weights as one pass
+  // over each pixel's whole area, with one short loop a pixel instead of two
+  // nested ones (software rasterisers cut long loops short, and run a
+  // nested loop as long as its longest lane).
+  if (!shown_rows_ || shown_rows_->width != sw || shown_rows_->height != canvas.height) {
+    shown_rows_.reset();
+    ShownRows rows;
+    rows.texture = scratch_texture(ctx, "shown_rows", sw, canvas.height);
+    rows.view = rows.texture.create_view();
+    rows.width = sw;
+    rows.height = canvas.height;
+    shown_rows_ = std::move(rows);
+  }
+  auto encoder = ctx.device.create_command_encoder("composite_shown_encoder");
+  if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return r;
+  auto area_pass = [&](const gpu::TextureView& from, std::uint32_t from_w, std::uint32_t from_h,
+                       const gpu::TextureView& to, float scale, float axis) {
+    const float W = static_cast<float>(from_w), H = static_cast<float>(from_h);
+    const std::array<float, 16> data{W, H, 1.f / W, 1.f / H, scale, axis};
+    auto u = uniform_buffer(ctx, "area_filter_uniform", as_bytes(data));
+    auto bg = effect_bind_group(ctx, "area_filter_bind", from, from, u);
+    auto pass = encoder.begin_render_pass({"area_filter_pass", to, std::nullopt});
+    pass.set_pipeline(area_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.draw(3);
+  };
+  const auto& t = *shown_target_;
+  area_pass(target_->view, canvas.width, canvas.height, shown_rows_->view,
+            static_cast<float>(canvas.width) / static_cast<float>(sw), 0.f);
+  area_pass(shown_rows_->view, sw, canvas.height, t.view,
+            static_cast<float>(canvas.height) / static_cast<float>(sh), 1.f);
+  encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
+  ctx.queue.submit({encoder.finish()});
+  if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};
+  return {};
+}
+
 Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                           const std::vector<Layer>& layers) {
   if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
   gpu::CurrentScope scope(ctx.device);
-  if (auto r = draw_and_read_back(ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
-  const auto& t = *target_;
+  const auto [sw, sh] = shown_size(canvas);
+  const bool smaller = sw != canvas.width || sh != canvas.height;
+  if (auto r = smaller ? draw_shown_and_read_back(ctx, canvas, layers) : draw_and_read_back(ctx, canvas, layers);
+      !r) {
+    return vantrel_common::Err{r.error()};
+  }
+  const auto& t = smaller ? *shown_target_ : *target_;
   auto bytes = t.readback.mapped_range();
   RgbaFrame frame;
   frame.width = t.width;

@@ -19,7 +19,9 @@ layout(std140, binding = 3) uniform EffectParams {
   vec4 resolution;  // width, height, 1 / width, 1 / height
   vec4 p0;          // parameter slots 0-3
   vec4 p1;          // parameter slots 4-7
-  vec4 pass_info;   // pass index, pass count
+  vec4 pass_info;   // pass index, pass count, then the target's pixels per
+                    // effect pixel across and down (below 1 on a preview
+                    // drawn smaller than its canvas)
 } fx;
 #ifdef STAGE_vs
 layout(location = 0) out vec2 uv;
@@ -62,13 +64,29 @@ void fs() {
 }
 )GLSL";
 
+// On a target smaller than the canvas a canvas pixel is less than a pixel
+// of the target: samples that far away would be blends of the centre and
+// its neighbour, which sharpen more than the canvas's pixels do. There the
+// neighbours are the target's own pixels and each axis's difference is
+// scaled by the square of the ratio (a smooth picture's second difference
+// grows with the square of the step), as the canvas sharpened and then made
+// smaller shows it.
 constexpr const char* kSharpen = R"GLSL(
 void fs() {
   float a = max(fx.p0.x, 0.0);
   vec4 c = S(uv);
-  vec2 px = fx.resolution.zw;
-  vec4 n = S(uv + vec2(0.0, px.y)) + S(uv - vec2(0.0, px.y)) + S(uv + vec2(px.x, 0.0)) + S(uv - vec2(px.x, 0.0));
-  vec4 s = c * (1.0 + 4.0 * a) - n * a;
+  vec2 k = fx.pass_info.zw;
+  vec4 s;
+  if (k.x >= 1.0 && k.y >= 1.0) {
+    vec2 px = fx.resolution.zw;
+    vec4 n = S(uv + vec2(0.0, px.y)) + S(uv - vec2(0.0, px.y)) + S(uv + vec2(px.x, 0.0)) + S(uv - vec2(px.x, 0.0));
+    s = c * (1.0 + 4.0 * a) - n * a;
+  } else {
+    vec2 px = fx.resolution.zw / k;
+    vec4 across = 2.0 * c - S(uv + vec2(px.x, 0.0)) - S(uv - vec2(px.x, 0.0));
+    vec4 down = 2.0 * c - S(uv + vec2(0.0, px.y)) - S(uv - vec2(0.0, px.y));
+    s = c + a * (across * k.x * k.x + down * k.y * k.y);
+  }
   out_color = vec4(clamp(s.rgb, vec3(0.0), vec3(c.a)), c.a);
 }
 )GLSL";
@@ -104,10 +122,14 @@ void fs() {
 }
 )GLSL";
 
+// Grain is one canvas pixel large: a canvas made smaller averages several
+// grains into each of its pixels, which leaves the noise weaker by the
+// square root of their number. A target smaller than the canvas draws one
+// grain a pixel, that much weaker.
 constexpr const char* kGrain = R"GLSL(
 float hash2(vec2 x) { return fract(sin(dot(x, vec2(12.9898, 78.233))) * 43758.5453); }
 void fs() {
-  float a = clamp(fx.p0.x, 0.0, 1.0);
+  float a = clamp(fx.p0.x, 0.0, 1.0) * sqrt(min(fx.pass_info.z, 1.0) * min(fx.pass_info.w, 1.0));
   float s = fx.p0.y;
   vec4 c = S(uv);
   float n = (hash2(uv * fx.resolution.xy + vec2(s, 2.0 * s)) - 0.5) * a;
@@ -165,6 +187,35 @@ void fs() {
     if (q.y < 0.5) q.y = 1.0 - q.y;
   }
   out_color = S(q);
+}
+)GLSL";
+
+// The picture averaged down along one axis onto a target smaller on that
+// axis and as large on the other: each target pixel is the mean of the
+// source texels its footprint covers, a texel cut by the footprint's edge
+// counted by the part of it inside. Rows then columns give each pixel the
+// mean of its whole area. resolution holds the source's size, p0.x the
+// source texels per target pixel, p0.y the axis (0 along rows, 1 along
+// columns).
+constexpr const char* kAreaFilter = R"GLSL(
+void fs() {
+  bool along_x = fx.p0.y < 0.5;
+  float size = along_x ? fx.resolution.x : fx.resolution.y;
+  float scale = fx.p0.x;
+  float at = (along_x ? uv.x : uv.y) * size;
+  float lo = clamp(at - 0.5 * scale, 0.0, size);
+  float hi = clamp(at + 0.5 * scale, 0.0, size);
+  int first = int(floor(lo));
+  int last = min(int(ceil(hi)) - 1, int(size) - 1);
+  ivec2 here = ivec2(floor(uv * fx.resolution.xy));
+  vec4 acc = vec4(0.0);
+  float total = 0.0;
+  for (int i = first; i <= last; ++i) {
+    float w = max(min(hi, float(i + 1)) - max(lo, float(i)), 0.0);
+    acc += w * texelFetch(src_tex, along_x ? ivec2(i, here.y) : ivec2(here.x, i), 0);
+    total += w;
+  }
+  out_color = total > 0.0 ? acc / total : S(uv);
 }
 )GLSL";
 
@@ -236,6 +287,16 @@ EffectRegistry build_registry(const gpu::Device& device, const gpu::PipelineLayo
     reg.passes.emplace(row.id, std::move(indices));
   }
   return reg;
+}
+
+gpu::RenderPipeline build_area_filter(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                      gpu::TextureFormat format, const std::string& header) {
+  gpu::RenderPipelineDescriptor desc;
+  desc.label = "area_filter_pipeline";
+  desc.layout = layout;
+  desc.module = device.create_shader_module("area_filter", effect_shader_source(header, kAreaFilter));
+  desc.target_format = format;
+  return device.create_render_pipeline(desc);
 }
 
 }  // namespace effects

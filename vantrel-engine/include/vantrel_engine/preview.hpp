@@ -18,9 +18,11 @@ using vantrel_compositor::gpu::GpuContext;
 // The preview canvas: cache_frame_size of the project's canvas, with its background,
 // its effects measured in pixels of the full canvas.
 composite::CanvasSpec preview_canvas(const vantrel_models::Project& project);
-// The preview canvas drawn no larger than the box it is shown in (`fit_w` x
-// `fit_h` pixels, 0 for no box): pixels nobody sees cost compositing, reading
-// back and uploading. The aspect, background and effect lengths stay.
+// The preview canvas handed back no larger than the box it is shown in
+// (`fit_w` x `fit_h` pixels, 0 for no box): pixels nobody sees cost reading
+// back and uploading. It is drawn at the preview canvas's size and averaged
+// down to the box (CanvasSpec::shown_width), so a small preview is the larger
+// one made smaller. The aspect, background and effect lengths stay.
 composite::CanvasSpec preview_canvas(const vantrel_models::Project& project, std::uint32_t fit_w,
                                      std::uint32_t fit_h);
 // The export canvas: the project's full canvas, with its background.

@@ -41,7 +41,27 @@ struct CanvasSpec {
   // full-size picture does.
   std::uint32_t full_width = 0;
   std::uint32_t full_height = 0;
+  // The size of the picture handed back, when smaller than the canvas (a
+  // preview shown in a small box), or 0 by 0 for the canvas's own. The frame
+  // is drawn at the canvas's size and then averaged down, each pixel the mean
+  // of the canvas area it covers: a plain resampling of the small size would
+  // skip fine detail, and effects drawn at it (a pixelation's cells, a
+  // glow's bright specks, a sharpening's edges) would not be the ones the
+  // larger picture shows. Only RGBA frames are handed back smaller; YUV
+  // frames, an export's, are always of the canvas's size.
+  std::uint32_t shown_width = 0;
+  std::uint32_t shown_height = 0;
 };
+
+// The size of the picture a frame on this canvas is handed back at: the shown
+// size when it is set and smaller on both sides, else the canvas's.
+inline std::array<std::uint32_t, 2> shown_size(const CanvasSpec& canvas) {
+  if (canvas.shown_width == 0 || canvas.shown_height == 0 || canvas.shown_width > canvas.width ||
+      canvas.shown_height > canvas.height) {
+    return {canvas.width, canvas.height};
+  }
+  return {canvas.shown_width, canvas.shown_height};
+}
 
 // The size, in pixels, that effects on a canvas measure their lengths in.
 inline std::array<std::uint32_t, 2> effect_pixels(const CanvasSpec& canvas) {
