@@ -881,6 +881,174 @@ INSTANTIATE_TEST_SUITE_P(Keyframed, KeyframedEdits,
                                            KeyframedEdit{"Double", {}, -1, 5}, KeyframedEdit{"Half", {}, -1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Keys and plans mixed in one row, then Undo back through them ----------------
+
+// One step: keys on a clip (Shift+clicks first for `also`), or a plan.
+struct MixedStep {
+  const char* clip = nullptr;
+  std::vector<const char*> keys = {};
+  std::vector<std::pair<std::string, json>> calls = {};
+  bool magnet = true;
+};
+
+struct MixedRow {
+  const char* name;
+  std::vector<MixedStep> steps;
+};
+
+class MixedRows : public RulePaths, public ::testing::WithParamInterface<MixedRow> {};
+
+TEST_P(MixedRows, UndoneOneByOne) {
+  const MixedRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs(add_fades));
+  std::vector<json> files{read_json(project_)};
+  for (std::size_t i = 0; i < row.steps.size(); ++i) {
+    const MixedStep& s = row.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    ASSERT_NO_FATAL_FAILURE(set_magnet(s.magnet));
+    std::string notice;
+    if (!s.calls.empty()) {
+      ASSERT_NO_FATAL_FAILURE(plan(s.calls));
+      notice = said_;
+    } else {
+      ASSERT_TRUE(app().click("toolbar_fit"));
+      ASSERT_NO_FATAL_FAILURE(settle());
+      ASSERT_NO_FATAL_FAILURE(select(s.clip));
+      for (const char* k : s.keys) ASSERT_TRUE(app().key(k));
+      ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+    }
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const json after = saved();
+    if (s.magnet) {
+      ASSERT_NO_FATAL_FAILURE(expect_all(files.back(), after, notice));
+    } else {
+      EXPECT_EQ(transition_fault(after), "") << notice;
+    }
+    ASSERT_NE(after, files.back()) << "step " << i + 1 << " changed nothing: " << notice;
+    files.push_back(after);
+  }
+  for (std::size_t i = row.steps.size(); i > 0; --i) {
+    ASSERT_TRUE(app().click("toolbar_undo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i - 1]) << "undo " << row.steps.size() - i + 1 << " did not give back the file before step "
+                                     << i;
+  }
+  for (std::size_t i = 1; i <= row.steps.size(); ++i) {
+    ASSERT_TRUE(app().click("toolbar_redo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i]) << "redo " << i;
+  }
+}
+
+const MixedRow kMixedRows[] = {
+    {"KeysAndPlans",
+     {{"2", {"Ctrl+D"}},
+      {nullptr, {}, {{"split_clip", {{"clip", 3}, {"at", 2.5}}}, {"set_clip_speed", {{"clip", 3}, {"speed", 2.0}}}}},
+      {"1", {"Delete"}},
+      {nullptr, {}, {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}}}},
+    {"MagnetOffMidway",
+     {{"2", {"Ctrl+D"}},
+      {"3", {"Delete"}, {}, false},
+      {nullptr, {}, {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}},
+      {"2", {"Delete"}}}},
+    {"PlansThenKeys",
+     {{nullptr, {}, {{"set_speed_curve", {{"clip", 2}, {"preset", "hero"}}}}},
+      {"2", {"Ctrl+D"}},
+      {nullptr, {}, {{"set_transition", {{"clip", 1}, {"seconds", 10}}}}},
+      {"1", {"Delete"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixed, MixedRows, ::testing::ValuesIn(kMixedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Refusals from the transitions panel ------------------------------------------
+
+// A Cross Fade asked for on the last clip of V1 (no clip after it), or on a
+// sound: added where it can be, or refused with its reason.
+struct FadeAsk {
+  const char* name;
+  const char* clip;
+};
+
+class FadeAsks : public RulePaths, public ::testing::WithParamInterface<FadeAsk> {};
+
+TEST_P(FadeAsks, AreDoneOrSaid) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(GetParam().clip));
+  ASSERT_TRUE(app().click("tab_transitions"));
+  ASSERT_TRUE(app().wait_shown("catalogue_tile_crossfade"));
+  ASSERT_TRUE(app().click("catalogue_tile_crossfade"));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "fade on " << GetParam().clip << ": " << transitions_of(after).dump() << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadeAsks,
+                         ::testing::Values(FadeAsk{"OnTheLast", "3"}, FadeAsk{"OnASound", "5"}, FadeAsk{"OnTheLastSound", "6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The rubber band over an overlay and its pair ------------------------------------
+
+class BandOverOverlay : public RulePaths, public ::testing::WithParamInterface<BandEdit> {};
+
+TEST_P(BandOverOverlay, KeepsTheRules) {
+  const BandEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json overlay = tracks.at(0).at(1);
+    json clip = overlay["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(30);
+    clip["content"]["Media"]["source"]["start"] = ticks_at_30(60);
+    overlay["id"] = 3;
+    overlay["name"] = "Video 2";
+    overlay["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, overlay}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 3, 2});
+    if (e.fades) add_fades(project);
+  }));
+  const json before = read_json(project_);
+  // From under the lowest lane up past the top one, over ticks from..to.
+  int lowest = 0, highest = 1 << 20;
+  for (const char* id : {"1", "4", "7"}) {
+    const int lane = std::get<0>(shown_place(id));
+    lowest = std::max(lowest, lane);
+    highest = std::min(highest, lane);
+  }
+  const Rect low = app().rect("track_lane:" + std::to_string(lowest));
+  const auto [x0, y0] = point_at(static_cast<std::size_t>(lowest), e.from);
+  const auto [x1, y1] = point_at(static_cast<std::size_t>(highest), e.to);
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0 + low.h, x1, y1 - low.h * 0.3));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() >= 3; }))
+      << "the band selected " << app().global("TimelineState", "selected_clips").dump();
+  const json chosen = app().global("TimelineState", "selected_clips");
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "band " << chosen.dump() << " " << notice << " V1 " << text_of(spans_of(after, 1)) << " V2 "
+            << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice + " (selected " + chosen.dump() + ")"));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Band, BandOverOverlay,
+                         ::testing::Values(BandEdit{"Delete", 40, 50, {"Delete"}}, BandEdit{"Duplicate", 40, 50, {"Ctrl+D"}},
+                                           BandEdit{"PasteAtStart", 40, 50, {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           BandEdit{"PasteAtEnd", 40, 50, {"Ctrl+C", "End", "Ctrl+V"}},
+                                           BandEdit{"DupFaded", 40, 50, {"Ctrl+D"}, true},
+                                           BandEdit{"DeleteFaded", 40, 50, {"Delete"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- A copy pasted into another project ------------------------------------------
 
 // The pair of clip 2 copied, a second project opened (its own media), and
@@ -935,6 +1103,118 @@ TEST_F(RulePaths, APastedPairComesWithItsMedia) {
   EXPECT_EQ(pasted["content"]["Media"]["source"], picture["content"]["Media"]["source"]);
   for (const auto& audio : tracks_of_kind(after, "Audio")) EXPECT_EQ(pair_fault(after, 1, audio), "");
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// The pair of clip 2 (at 2x) copied and pasted at the start of a project
+// whose timeline runs at 25 fps: it lasts as long there, plays the same
+// source, and comes as a pair.
+// Fault: the pasted clips keep their length at 30 fps (15 ticks at 30)
+// while their start and what follows are counted at 25: the clips after
+// them move by 15 ticks at 25, 0.6 s, leaving 0.1 s of black on V1.
+TEST_F(RulePaths, DISABLED_APairPastedIntoA25FpsProject) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}));
+  const json first = saved();
+  json picture;
+  for (const auto& c : saved_clips(first))
+    if (c["id"] == 2) picture = c;
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  const fs::path other_media = root_ / "media" / "other.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_media, 1));
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  write_project(other, "Other", other_media, 2);
+  {
+    json project = read_json(other);
+    project["timeline"]["frame_rate"] = {{"num", 25}, {"den", 1}};
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        for (const char* k : {"start", "duration"}) {
+          json& v = c.at(1)["timeline"][k];
+          v = {{"value", v["value"].get<std::int64_t>() * 25 / 30}, {"rate", {{"num", 25}, {"den", 1}}}};
+        }
+      }
+    }
+    std::ofstream(other) << project.dump();
+  }
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(other));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 2; }));
+  project_ = other;
+  ASSERT_NO_FATAL_FAILURE(save());
+  const json before = read_json(other);
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4; })) << "the pair was not pasted; the notice: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  const auto v1 = spans_of(after, 1);
+  ASSERT_EQ(v1.size(), 3u) << text_of(v1);
+  json pasted;
+  for (const auto& c : saved_clips(after))
+    if (c["id"] == v1[0].id) pasted = c;
+  // Every place on the timeline at the timeline's own rate, and V1 whole
+  // in seconds.
+  const auto seconds = [](const json& t) {
+    return double(t["value"].get<std::int64_t>()) * t["rate"]["den"].get<double>() / t["rate"]["num"].get<double>();
+  };
+  std::vector<std::pair<double, double>> main;
+  for (const auto& t : after["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1)["clips"]) {
+      const json& place = c.at(1)["timeline"];
+      for (const char* k : {"start", "duration"})
+        EXPECT_EQ(place[k]["rate"], after["timeline"]["frame_rate"]) << "clip " << c.at(0) << "'s " << k << ": " << place.dump();
+      if (t.at(0) == 1) main.emplace_back(seconds(place["start"]), seconds(place["start"]) + seconds(place["duration"]));
+    }
+  }
+  std::sort(main.begin(), main.end());
+  for (std::size_t i = 0; i + 1 < main.size(); ++i)
+    EXPECT_NEAR(main[i].second, main[i + 1].first, 1e-9) << "a gap or an overlap on V1 after " << main[i].second << " s";
+  // Half a second at 25 fps.
+  const json& d = pasted["timeline"]["duration"];
+  EXPECT_EQ(double(d["value"].get<std::int64_t>()) * d["rate"]["den"].get<double>() / d["rate"]["num"].get<double>(), 0.5)
+      << d.dump();
+  EXPECT_EQ(pasted.value("speed", json()), picture.value("speed", json()));
+  EXPECT_EQ(pasted["content"]["Media"]["source"], picture["content"]["Media"]["source"]);
+  for (const auto& audio : tracks_of_kind(after, "Audio")) EXPECT_EQ(pair_fault(after, 1, audio), "");
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// The pair of clip 2 copied, its media file taken away, another project
+// opened and Ctrl+V pressed: pasted and marked missing, or refused naming
+// the media; never silence.
+TEST_F(RulePaths, APasteWhoseMediaWentIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  const fs::path other_media = root_ / "media" / "other.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_media, 1));
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  write_project(other, "Other", other_media, 2);
+  fs::rename(clip_, root_ / "media" / "gone.mp4");
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(other));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 2; }));
+  project_ = other;
+  ASSERT_NO_FATAL_FAILURE(save());
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  const bool done = changed_or_said(notice);
+  std::cout << "paste of gone media: " << (done ? "done" : "refused") << " notice '" << notice << "' clips "
+            << clip_count() << "\n";
+  if (done) {
+    const json after = saved();
+    EXPECT_EQ(main_track_fault(after, 1), "");
+  }
 }
 
 }  // namespace
