@@ -126,6 +126,7 @@ struct InspectorEdit {
   bool reverse;   // Reverse clicked (after the rate)
   bool link = true;
   bool fades = false;
+  bool jcut = false;  // clip 2's sound starts half a second before it
 };
 
 class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<InspectorEdit> {};
@@ -133,9 +134,22 @@ class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<I
 TEST_P(InspectorSpeeds, KeepTheRules) {
   const InspectorEdit& e = GetParam();
   // With Link off the picture is retimed alone: its sound need not match it.
-  cut_pairs_ = !e.link;
+  cut_pairs_ = !e.link || e.jcut;
   ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
     if (e.fades) add_fades(project);
+    if (!e.jcut) return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(e.link));
@@ -150,7 +164,10 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
     ASSERT_NO_FATAL_FAILURE(toggle_reverse());
   }
   std::string notice;
-  if (!changed_or_said(notice)) return;
+  if (!changed_or_said(notice)) {
+    std::cout << "refused: " << notice << "\n";
+    return;
+  }
   ASSERT_NO_FATAL_FAILURE(settle());
   const json after = saved();
   ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
@@ -168,6 +185,10 @@ const InspectorEdit kInspectorEdits[] = {
     {"FourTimesFaded", "2", 7, false, true, true},
     {"HalveFaded", "2", 1, false, true, true},
     {"ReverseFaded", "1", -1, true, true, true},
+    {"DoubleJCut", "2", 5, false, true, false, true},
+    {"HalveJCut", "2", 1, false, true, false, true},
+    {"HalveFirstJCut", "1", 1, false, true, false, true},
+    {"ReverseJCut", "2", -1, true, true, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inspector, InspectorSpeeds, ::testing::ValuesIn(kInspectorEdits),
@@ -1239,6 +1260,134 @@ TEST_F(RulePaths, ALongerMiddleByTheTool) {
   ASSERT_NE(after, before) << said_;
   ASSERT_NO_FATAL_FAILURE(expect_all(before, after, said_));
 }
+
+// ---- A ramp from the inspector, on a part, and the part's copy lengthened ---------
+
+// Clip 3 given a ramp from the inspector's Speed ramp list (option `preset`),
+// split by Ctrl+B, its right part duplicated, and the copy's tail pulled out
+// by the pointer: every step keeps the rules, and the two parts of clip 3
+// are saved after the copy's trim as they were before it.
+TEST_F(RulePaths, ARampedPartsCopyLengthened) {
+  cut_pairs_ = true;  // with Link off the picture is retimed alone
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().wait_shown("ramp_dropdown")) << "the inspector shows no speed ramp";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"ramp_dropdown"}));
+  ASSERT_TRUE(app().click("ramp_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:1"));
+  ASSERT_TRUE(app().click("select_option:1"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json ramped = saved();
+  expect_rules(ramped);
+  const auto p3 = places_of(ramped).at(3);
+  // Split in its middle.
+  const Rect ruler = app().rect("ruler_pointer_area");
+  const std::size_t v1 = static_cast<std::size_t>(std::get<0>(shown_place("3")));
+  const auto [x, y] = point_at(v1, p3[1] + p3[2] / 2.0 + 0.5);
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 7; })) << "no split: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json split = saved();
+  expect_rules(split);
+  std::string part;
+  for (const auto& [id, place] : places_of(split))
+    if (!places_of(ramped).count(id) && place[0] == 1) part = std::to_string(id);
+  ASSERT_FALSE(part.empty());
+  ASSERT_NO_FATAL_FAILURE(select(part));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no copy: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json copied = saved();
+  expect_rules(copied);
+  std::string copy;
+  for (const auto& [id, place] : places_of(copied))
+    if (!places_of(split).count(id) && place[0] == 1) copy = std::to_string(id);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane, start, length] = shown_place(copy);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [ex, ey] = point_at(static_cast<std::size_t>(lane), start + length);
+  ex -= 2;
+  ASSERT_TRUE(mouse("move", ex, ey));
+  ASSERT_TRUE(mouse("move", ex - 0.5, ey));
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(ex, ey, ex + 10 * zoom, ey));
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  expect_rules(after);
+  std::cout << "copy " << copy << " " << text_of(spans_of(after, 1)) << " notice " << notice << "\n";
+  for (const std::string& id : {std::string("3"), part}) {
+    json was, is;
+    for (const auto& c : saved_clips(copied))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) was = c;
+    for (const auto& c : saved_clips(after))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) is = c;
+    EXPECT_EQ(is, was) << "lengthening the copy changed clip " << id;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(copied, after));
+}
+
+// ---- Sound-only clips beside the pairs --------------------------------------------
+
+struct MusicEdit {
+  const char* name;
+  const char* clip;
+  std::vector<const char*> keys;
+  bool link = true;
+};
+
+class MusicBeside : public RulePaths, public ::testing::WithParamInterface<MusicEdit> {};
+
+// A music clip (7) on a second sound track under the pairs, linked to
+// nothing: edits of the pairs keep the rules and leave the music where it is
+// unless it was the one edited.
+TEST_P(MusicBeside, KeepsTheRules) {
+  const MusicEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json music = tracks.at(1).at(1);
+    json clip = music["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(15);
+    clip["timeline"]["duration"] = ticks_at_30(60);
+    clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
+    music["id"] = 3;
+    music["name"] = "Audio 2";
+    music["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, music}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 2, 3});
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "music " << e.name << ": " << notice << " V1 " << text_of(spans_of(after, 1)) << " A1 "
+            << text_of(spans_of(after, 2)) << " A2 " << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, MusicBeside,
+                         ::testing::Values(MusicEdit{"DeletePair", "2", {"Delete"}},
+                                           MusicEdit{"DupPair", "2", {"Ctrl+D"}},
+                                           MusicEdit{"DupMusic", "7", {"Ctrl+D"}},
+                                           MusicEdit{"DeleteMusic", "7", {"Delete"}},
+                                           MusicEdit{"PasteMusicFirst", "7", {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           MusicEdit{"DeleteFirstLinkOff", "4", {"Delete"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A copy pasted into another project ------------------------------------------
 
