@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <thread>
 
 namespace journeys {
 namespace {
@@ -68,8 +69,22 @@ class RulePaths : public TimelineRules {
     ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
     ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
     ASSERT_TRUE(app().click("rate_dropdown"));
-    ASSERT_TRUE(app().wait_shown("select_option:" + std::to_string(option)));
-    ASSERT_TRUE(app().click("select_option:" + std::to_string(option)));
+    const std::string row = "select_option:" + std::to_string(option);
+    ASSERT_TRUE(app().wait_shown(row));
+    // The list has stopped moving before its row is clicked.
+    ASSERT_TRUE(app().wait_for([&] {
+      const Rect a = app().rect(row);
+      std::this_thread::sleep_for(200ms);
+      const Rect b = app().rect(row);
+      return a.h > 0 && a.x == b.x && a.y == b.y;
+    }, 5s));
+    ASSERT_TRUE(app().click(row));
+    static const char* const kLabels[] = {"0.25x", "0.5x", "0.75x", "1x", "1.5x", "2x", "3x", "4x"};
+    // The rate shown, or the refusal said.
+    ASSERT_TRUE(app().wait_for([&] {
+      return app().prop("rate_dropdown", "value") == kLabels[option] || !app().text("passing_notice_text").empty();
+    }, 10s))
+        << "chose " << kLabels[option] << ", the Rate shows " << app().prop("rate_dropdown", "value");
   }
   void toggle_reverse() {
     ASSERT_TRUE(app().wait_shown("reverse_touch")) << "the inspector shows no Reverse";
