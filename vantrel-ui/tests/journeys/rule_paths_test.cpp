@@ -1,0 +1,1576 @@
+// The timeline's rules on more of the paths a user takes in the window: the
+// inspector's rate and Reverse, the rubber band, a row of edits undone one
+// by one, an overlay on V2 above a pair, a long timeline, a speed ramp and
+// its copy, and a copy pasted into another project. After each, the saved
+// file shows the main track whole, every pair together and in step, no
+// transition gone without a word, and undo, redo and reopen give the files
+// back.
+
+#include "timeline_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+namespace journeys {
+namespace {
+
+class RulePaths : public TimelineRules {
+ protected:
+  // Where tick `tick` of the shown track `lane` is, in the window.
+  std::pair<double, double> point_at(std::size_t lane, double tick) {
+    const Rect r = app().rect("track_lane:" + std::to_string(lane));
+    const double zoom = app().global("TimelineState", "zoom").get<double>();
+    const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+    return {r.x + tick * zoom - scroll, r.y + r.h / 2};
+  }
+  // The shown lane of clip `id` and its start and length; lane -1 when none.
+  std::tuple<int, std::int64_t, std::int64_t> shown_place(const std::string& id) {
+    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      for (const auto& c : tracks[i].value("clips", json::array()))
+        if (c.value("id", "") == id) return {static_cast<int>(i), c.value("start", 0LL), c.value("duration", 0LL)};
+    }
+    return {-1, 0, 0};
+  }
+  bool mouse(const char* kind, double x, double y) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  }
+  // Press at (x0, y0), move in 8 steps, release at (x1, y1).
+  void drag_by_mouse(double x0, double y0, double x1, double y1) {
+    ASSERT_TRUE(mouse("press", x0, y0));
+    for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8));
+    ASSERT_TRUE(mouse("release", x1, y1));
+  }
+  // Clip `id` held by its middle and let go with its start at `tick`,
+  // `lanes` lanes down from its own (negative: up).
+  void drag_clip(const std::string& id, double tick, int lanes = 0) {
+    const auto [lane, start, length] = shown_place(id);
+    ASSERT_GE(lane, 0) << "no clip " << id << " is shown";
+    const auto [x0, y0] = point_at(static_cast<std::size_t>(lane), start + length / 2.0);
+    const Rect r = app().rect("track_lane:" + std::to_string(lane));
+    const double zoom = app().global("TimelineState", "zoom").get<double>();
+    ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0, x0 + (tick - start) * zoom, y0 + lanes * r.h));
+  }
+  // Done, or refused with its reason; true when done.
+  bool changed_or_said(std::string& notice) {
+    EXPECT_TRUE(app().wait_for([&] {
+      notice = app().text("passing_notice_text");
+      return app().global("Session", "dirty") == true || !notice.empty();
+    })) << "nothing changed and nothing was said";
+    return app().global("Session", "dirty") == true;
+  }
+  // The rate preset `option` (its index in the Rate list) chosen in the
+  // inspector for the selected picture.
+  void choose_rate(int option) {
+    ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+    ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
+    ASSERT_TRUE(app().click("rate_dropdown"));
+    const std::string row = "select_option:" + std::to_string(option);
+    ASSERT_TRUE(app().wait_shown(row));
+    // The list has stopped moving before its row is clicked.
+    ASSERT_TRUE(app().wait_for([&] {
+      const Rect a = app().rect(row);
+      std::this_thread::sleep_for(200ms);
+      const Rect b = app().rect(row);
+      return a.h > 0 && a.x == b.x && a.y == b.y;
+    }, 5s));
+    ASSERT_TRUE(app().click(row));
+    static const char* const kLabels[] = {"0.25x", "0.5x", "0.75x", "1x", "1.5x", "2x", "3x", "4x"};
+    // The rate shown, or the refusal said.
+    ASSERT_TRUE(app().wait_for([&] {
+      return app().prop("rate_dropdown", "value") == kLabels[option] || !app().text("passing_notice_text").empty();
+    }, 10s))
+        << "chose " << kLabels[option] << ", the Rate shows " << app().prop("rate_dropdown", "value");
+  }
+  void toggle_reverse() {
+    ASSERT_TRUE(app().wait_shown("reverse_touch")) << "the inspector shows no Reverse";
+    ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"reverse_touch"}));
+    ASSERT_TRUE(app().click("reverse_touch"));
+  }
+  // The rules and the link groups' offsets and sync from `before` to `after`.
+  void expect_all(const json& before, const json& after, const std::string& notice) {
+    expect_rules(after);
+    EXPECT_EQ(link_offset_fault(before, after), "") << "the notice: " << notice;
+    EXPECT_EQ(sync_fault(before, after), "") << "the notice: " << notice;
+    EXPECT_EQ(vanished_fade(before, after, notice), "") << "the notice: " << notice;
+    EXPECT_EQ(split_source_fault(before, after), "") << "the notice: " << notice;
+    for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
+  }
+  // Why a transition of `before` is gone from `after` without a word in
+  // `notice`: its two clips still meet, or they no longer do and no
+  // transition took either's place; "" when none is.
+  static std::string vanished_fade(const json& before, const json& after, const std::string& notice) {
+    const auto places = places_of(after);
+    const json kept = transitions_of(after);
+    const bool said = notice.find("transition") != std::string::npos || notice.find("removed") != std::string::npos;
+    for (const auto& x : transitions_of(before)) {
+      bool same = false, carried = false;
+      for (const auto& k : kept) {
+        same |= k["left"] == x["left"] && k["right"] == x["right"];
+        carried |= k["left"] == x["left"] || k["right"] == x["right"];
+      }
+      if (same || said) continue;
+      const auto l = x["left"].get<std::int64_t>(), r = x["right"].get<std::int64_t>();
+      if (!places.count(l) || !places.count(r)) continue;
+      const auto& a = places.at(l);
+      const auto& b = places.at(r);
+      const bool meet = a[0] == b[0] && a[1] + a[2] == b[1];
+      if (meet || !carried) return "the transition " + x.dump() + " went without a word; the tracks have " + kept.dump();
+    }
+    return "";
+  }
+  static void add_fades(json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
+                                            {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
+    }
+  }
+};
+
+// ---- The inspector's Rate and Reverse ----------------------------------------
+
+struct InspectorEdit {
+  const char* name;
+  const char* clip;
+  int rate;       // the Rate option chosen (0.25x 0, 0.5x 1, 2x 5, 4x 7); -1: none
+  bool reverse;   // Reverse clicked (after the rate)
+  bool link = true;
+  bool fades = false;
+  bool jcut = false;  // clip 2's sound starts half a second before it
+};
+
+class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<InspectorEdit> {};
+
+TEST_P(InspectorSpeeds, KeepTheRules) {
+  const InspectorEdit& e = GetParam();
+  // With Link off the picture is retimed alone: its sound need not match it.
+  cut_pairs_ = !e.link || e.jcut;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (e.fades) add_fades(project);
+    if (!e.jcut) return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  if (e.rate >= 0) {
+    ASSERT_NO_FATAL_FAILURE(choose_rate(e.rate));
+  }
+  if (e.reverse) {
+    if (e.rate >= 0) {
+      ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(toggle_reverse());
+  }
+  std::string notice;
+  if (!changed_or_said(notice)) {
+    std::cout << "refused: " << notice << "\n";
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  if (e.reverse && e.rate >= 0) return;  // two steps
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const InspectorEdit kInspectorEdits[] = {
+    {"DoubleTheMiddle", "2", 5, false},
+    {"HalveTheMiddle", "2", 1, false},
+    {"QuarterTheFirst", "1", 0, false},
+    {"ReverseTheMiddle", "2", -1, true},
+    {"DoubleLinkOff", "1", 5, false, false},
+    {"HalveLinkOff", "2", 1, false, false},
+    {"FourTimesFaded", "2", 7, false, true, true},
+    {"HalveFaded", "2", 1, false, true, true},
+    {"ReverseFaded", "1", -1, true, true, true},
+    {"DoubleJCut", "2", 5, false, true, false, true},
+    {"HalveJCut", "2", 1, false, true, false, true},
+    {"HalveFirstJCut", "1", 1, false, true, false, true},
+    {"ReverseJCut", "2", -1, true, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inspector, InspectorSpeeds, ::testing::ValuesIn(kInspectorEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The rubber band ----------------------------------------------------------
+
+struct BandEdit {
+  const char* name;
+  double from, to;  // the ticks the band spans, from under A1 up to V1
+  std::vector<const char*> keys;
+  bool fades = false;
+};
+
+class BandSelections : public RulePaths, public ::testing::WithParamInterface<BandEdit> {};
+
+TEST_P(BandSelections, KeepTheRules) {
+  const BandEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (e.fades) add_fades(project);
+  }));
+  const json before = read_json(project_);
+  // The band from the empty lanes under A1 up into V1.
+  const auto [x0, y0] = point_at(1, e.from);
+  const auto [x1, y1] = point_at(0, e.to);
+  const Rect a = app().rect("track_lane:1");
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0 + a.h, x1, y1 - a.h * 0.3));
+  ASSERT_TRUE(app().wait_for([&] { return !app().global("TimelineState", "selected_clips").empty(); }))
+      << "the band selected nothing";
+  const json chosen = app().global("TimelineState", "selected_clips");
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice + " (selected " + chosen.dump() + ")"));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const BandEdit kBandEdits[] = {
+    {"DeleteTheLastTwo", 40, 88, {"Delete"}},
+    {"DuplicateTheLastTwo", 40, 88, {"Ctrl+D"}},
+    {"PasteTheLastTwoFirst", 40, 88, {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"DeleteTheLastTwoFaded", 40, 88, {"Delete"}, true},
+    {"DupTheLastTwoFaded", 40, 88, {"Ctrl+D"}, true},
+    {"PasteLastTwoAtCutFaded", 40, 88, {"Ctrl+C", "Home", "Ctrl+V"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Band, BandSelections, ::testing::ValuesIn(kBandEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Edits in a row, then Undo back through all of them ----------------------
+
+// One step of a row: a click on `clip` (with Shift when `add`), the playhead
+// put at `seek` ticks first when not negative, then `keys`; or `rate` chosen
+// in the inspector; or a Cross Fade from the transitions panel.
+struct Step {
+  const char* clip;
+  std::vector<const char*> keys = {};
+  double seek = -1;
+  int rate = -1;
+  bool fade = false;
+  bool reverse = false;
+};
+
+struct Row {
+  const char* name;
+  std::vector<Step> steps;
+  bool fades = false;
+  bool link = true;
+};
+
+class RowsOfEdits : public RulePaths, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(RowsOfEdits, UndoneOneByOne) {
+  const Row& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (row.fades) add_fades(project);
+  }));
+  ASSERT_NO_FATAL_FAILURE(set_link(row.link));
+  std::vector<json> files{read_json(project_)};
+  for (std::size_t i = 0; i < row.steps.size(); ++i) {
+    const Step& s = row.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    if (s.seek >= 0) {
+      const Rect ruler = app().rect("ruler_pointer_area");
+      const auto [x, y] = point_at(0, s.seek);
+      ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+      ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - s.seek / 30) < 0.04; }))
+          << "the playhead is at " << app().text("toolbar_timecode");
+    }
+    ASSERT_NO_FATAL_FAILURE(select(s.clip));
+    if (s.rate >= 0) {
+      ASSERT_NO_FATAL_FAILURE(choose_rate(s.rate));
+    }
+    if (s.reverse) {
+      ASSERT_NO_FATAL_FAILURE(toggle_reverse());
+    }
+    if (s.fade) {
+      ASSERT_TRUE(app().click("tab_transitions"));
+      ASSERT_TRUE(app().wait_shown("catalogue_tile_crossfade"));
+      ASSERT_TRUE(app().click("catalogue_tile_crossfade"));
+    }
+    for (const char* k : s.keys) ASSERT_TRUE(app().key(k));
+    std::string notice;
+    ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const json after = saved();
+    ASSERT_NO_FATAL_FAILURE(expect_all(files.back(), after, notice));
+    files.push_back(after);
+  }
+  // Undo back through every step, one at a time: each gives the file before
+  // it; then redo forward through them again.
+  for (std::size_t i = row.steps.size(); i > 0; --i) {
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i - 1]) << "undo " << row.steps.size() - i + 1 << " did not give back the file before step "
+                                     << i;
+  }
+  for (std::size_t i = 1; i <= row.steps.size(); ++i) {
+    ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i]) << "redo " << i << " did not give back the file after step " << i;
+  }
+}
+
+const Row kRows[] = {
+    {"DupDeleteSplit",
+     {{"2", {"Ctrl+D"}}, {"1", {"Delete"}}, {"3", {"Ctrl+B"}, 80}, {"5", {"Ctrl+D"}}}},
+    {"SpeedSplitDup",
+     {{"2", {}, -1, 5}, {"2", {"Ctrl+B"}, 37}, {"3", {"Ctrl+D"}}, {"1", {}, -1, 1}}},
+    {"FadeThenEdits",
+     {{"2", {}, -1, -1, true}, {"2", {"Ctrl+D"}}, {"1", {"Delete"}}, {"3", {"Ctrl+B"}, 75}}},
+    {"FadedRow", {{"2", {"Ctrl+B"}, 50}, {"1", {}, -1, 5}, {"3", {"Ctrl+D"}}, {"2", {"Delete"}}}, true},
+    {"LinkOffRow", {{"5", {"Ctrl+D"}}, {"3", {"Delete"}}, {"4", {"Delete"}}}, false, false},
+    {"ReverseRow", {{"2", {}, -1, -1, false, true}, {"2", {"Ctrl+B"}, 45}, {"2", {}, -1, -1, false, true}}},
+    // A Cross Fade from the panel beside a clip made short by 4x.
+    {"FadeBesideAShortClip", {{"2", {}, -1, 7}, {"1", {}, -1, -1, true}}},
+    {"FadeOnAShortClip", {{"2", {}, -1, 7}, {"2", {}, -1, -1, true}}},
+    // A clip sped up under its fades, then split inside one.
+    {"FadedFastThenSplit", {{"2", {}, -1, 5}, {"2", {"Ctrl+B"}, 33}}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowsOfEdits, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- An overlay on V2 above the pair of clip 2 ---------------------------------
+
+struct OverlayEdit {
+  const char* name;
+  const char* clip;
+  std::vector<const char*> keys;  // pressed on the clip clicked
+  double to = -1;                 // or the clip dragged to this tick
+  int lanes = 0;                  // and this many lanes down (negative: up)
+};
+
+class OverlayEdits : public RulePaths, public ::testing::WithParamInterface<OverlayEdit> {};
+
+TEST_P(OverlayEdits, KeepTheRules) {
+  const OverlayEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json overlay = tracks.at(0).at(1);
+    json clip = overlay["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(30);
+    clip["content"]["Media"]["source"]["start"] = ticks_at_30(60);
+    clip["transform"]["scale"] = 0.5;
+    overlay["id"] = 3;
+    overlay["name"] = "Video 2";
+    overlay["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, overlay}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 3, 2});
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  if (e.to >= 0) {
+    ASSERT_NO_FATAL_FAILURE(drag_clip(e.clip, e.to, e.lanes));
+  }
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "overlay " << e.name << ": " << notice << "; order " << after["timeline"]["order"].dump() << "; V1 "
+            << text_of(spans_of(after, 1)) << "; V2 " << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// The shown lanes, top down: V2 (the overlay), V1, A1.
+const OverlayEdit kOverlayEdits[] = {
+    {"DeleteUnder", "2", {"Delete"}},
+    {"DupUnder", "2", {"Ctrl+D"}},
+    {"DeleteTheFirst", "1", {"Delete"}},
+    {"OverlayDuplicated", "7", {"Ctrl+D"}},
+    {"OverlayDeleted", "7", {"Delete"}},
+    {"OverlayPastedFirst", "7", {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"OverlayOntoV1", "7", {}, 60, 1},
+    {"OverlayOntoV1Mid", "7", {}, 45, 1},
+    {"OverlayOntoA1", "7", {}, 30, 2},
+    {"PairUpOntoV2", "2", {}, 90, -1},
+    {"FirstUpOntoV2", "1", {}, 0, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Overlay, OverlayEdits, ::testing::ValuesIn(kOverlayEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A long timeline ---------------------------------------------------------------
+
+struct LongEdit {
+  const char* name;
+  std::vector<const char*> keys;
+  bool link = true;
+};
+
+class LongTimelines : public RulePaths, public ::testing::WithParamInterface<LongEdit> {};
+
+// 300 pairs of a second each; clip 150's pair edited by the keys.
+TEST_P(LongTimelines, KeepTheRules) {
+  const LongEdit& e = GetParam();
+  constexpr int kPairs = 300;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json pictures = json::array(), sounds = json::array(), index = json::array();
+    const json picture = tracks.at(0).at(1)["clips"].at(0).at(1);
+    for (int i = 0; i < kPairs; ++i) {
+      json p = picture;
+      p["id"] = i + 1;
+      p["link"] = i + 1;
+      p["timeline"]["start"] = ticks_at_30(i * 30);
+      p["content"]["Media"]["source"]["start"] = ticks_at_30((i % 3) * 30);
+      json s = p;
+      s["id"] = kPairs + i + 1;
+      pictures.push_back(json::array({i + 1, p}));
+      sounds.push_back(json::array({kPairs + i + 1, s}));
+      index.push_back(json::array({i + 1, 1}));
+    }
+    for (int i = 0; i < kPairs; ++i) index.push_back(json::array({kPairs + i + 1, 2}));
+    tracks.at(0).at(1)["clips"] = pictures;
+    tracks.at(1).at(1)["clips"] = sounds;
+    project["timeline"]["clip_index"] = index;
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select("150"));
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const LongEdit kLongEdits[] = {
+    {"Delete", {"Delete"}},
+    {"Duplicate", {"Ctrl+D"}},
+    {"PasteAtStart", {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"DeleteLinkOff", {"Delete"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Long, LongTimelines, ::testing::ValuesIn(kLongEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A speed ramp, and its copy edited --------------------------------------
+
+struct RampEdit {
+  const char* name;
+  std::vector<std::pair<std::string, json>> calls;  // after the ramp on clip 2
+  std::vector<const char*> keys = {};              // then these on clip 2
+};
+
+class Ramps : public RulePaths, public ::testing::WithParamInterface<RampEdit> {};
+
+TEST_P(Ramps, KeepTheRulesAndTheOriginal) {
+  const RampEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}));
+  const json ramped = saved();
+  expect_rules(ramped);
+  EXPECT_EQ(link_offset_fault(read_json(project_), ramped), "") << said_;
+  json original;
+  for (const auto& c : saved_clips(ramped))
+    if (c["id"] == 2) original = c;
+  ASSERT_TRUE(original.is_object());
+  if (!e.keys.empty()) {
+    ASSERT_NO_FATAL_FAILURE(select("2"));
+    for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+    std::string notice;
+    ASSERT_TRUE(changed_or_said(notice)) << notice;
+  }
+  const json copied = saved();
+  // The copy: the clip of V1 that was not there before the keys.
+  std::int64_t copy = 0;
+  const auto had = places_of(ramped);
+  for (const auto& [id, place] : places_of(copied))
+    if (!had.count(id) && place[0] == 1) copy = id;
+  if (!e.keys.empty()) {
+    ASSERT_NE(copy, 0) << "no copy of clip 2 on V1";
+    for (const auto& c : saved_clips(copied)) {
+      if (c["id"] != copy) continue;
+      for (const char* key : {"speed", "speed_curve", "reversed", "transform", "effects", "volume"})
+        EXPECT_EQ(c.value(key, json()), original.value(key, json())) << "the copy's " << key;
+      EXPECT_EQ(c["content"], original["content"]) << "the copy plays another range";
+      EXPECT_EQ(c["timeline"]["duration"], original["timeline"]["duration"]);
+    }
+  }
+  std::vector<std::pair<std::string, json>> made;
+  for (auto [tool, args] : e.calls) {
+    if (args.value("clip", 0) == -1) {
+      args["clip"] = copy;
+      const double start = places_of(copied).at(copy)[1] / 30.0;
+      if (tool == "trim_clip") args["start"] = start;
+      if (tool == "split_clip") args["at"] = start + args["at"].get<double>();
+    }
+    made.push_back({tool, args});
+  }
+  if (!made.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(made));
+  }
+  const json after = saved();
+  expect_rules(after);
+  // The original as it was, unless a call named it.
+  bool named = false;
+  for (const auto& [tool, args] : made) named |= args.value("clip", 0) == 2;
+  if (!named) {
+    for (const auto& c : saved_clips(after)) {
+      if (c["id"] != 2) continue;
+      json a = c, b = original;
+      // Where it lies may move with a ripple; what it plays may not.
+      a.erase("timeline");
+      b.erase("timeline");
+      EXPECT_EQ(a, b) << "editing the copy changed clip 2: " << said_;
+      EXPECT_EQ(c["timeline"]["duration"], original["timeline"]["duration"]) << said_;
+    }
+  }
+  EXPECT_EQ(link_offset_fault(copied, after), "") << said_;
+  EXPECT_EQ(unnamed(copied, after, said_), "") << said_;
+  if (after == copied) return;  // refused (said in its line) or nothing asked
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(copied, after));
+}
+
+const RampEdit kRampEdits[] = {
+    {"Only", {}},
+    {"ThenSplit", {{"split_clip", {{"clip", 2}, {"at", 1.4}}}}},
+    {"ThenHalf", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
+    {"ThenTrimFirst", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}},
+    {"CopyTrimmedLonger", {{"trim_clip", {{"clip", -1}, {"duration", 2}}}}, {"Ctrl+D"}},
+    {"CopyTrimmedShorter", {{"trim_clip", {{"clip", -1}, {"duration", 0.3}}}}, {"Ctrl+D"}},
+    {"CopyRampCleared", {{"set_speed_curve", {{"clip", -1}}}}, {"Ctrl+D"}},
+    {"CopySplit", {{"split_clip", {{"clip", -1}, {"at", 0.3}}}}, {"Ctrl+D"}},
+    {"PastedTrimmed", {{"trim_clip", {{"clip", -1}, {"duration", 2}}}}, {"Ctrl+C", "End", "Ctrl+V"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ramp, Ramps, ::testing::ValuesIn(kRampEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The transition's own handle ------------------------------------------------
+
+// The fade between clips 1 and 2 dragged by its handle far past its clips:
+// it is no longer than they are.
+TEST_F(RulePaths, AFadeDraggedLongFitsItsClips) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs(add_fades));
+  const json before = read_json(project_);
+  // The pointer over the cut shows the fade's item with its handle.
+  const std::size_t v1 = static_cast<std::size_t>(std::get<0>(shown_place("1")));
+  for (double dy : {0.0, -0.3, 0.3, -0.45, 0.45}) {
+    const auto [x, y] = point_at(v1, 30);
+    ASSERT_TRUE(mouse("move", x, y + dy * app().rect("track_lane:" + std::to_string(v1)).h));
+    if (app().wait_shown("transition_handle_area", 2s)) break;
+  }
+  ASSERT_TRUE(app().wait_shown("transition_handle_area", 2s)) << "no fade's handle under the pointer";
+  const Rect area = app().rect("lanes_area"), handle = app().rect("transition_handle_area");
+  ASSERT_GT(handle.w, 0);
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(handle.x + handle.w / 2, handle.y + handle.h / 2, area.x + area.w * 0.97,
+                                        handle.y + handle.h / 2));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "fades " << transitions_of(after).dump() << " notice " << notice << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// ---- Pairs at other frame rates, split and retimed by the window -----------------
+
+struct RatedRow {
+  const char* name;
+  const char* rate;  // as ffmpeg takes it; "vfr": a variable-rate file
+  double seek;       // the split's tick, inside clip 2
+};
+
+class AtARate : public RulePaths {
+ protected:
+  // With `timeline_too`, the timeline runs at the media's rate as well, and
+  // the clips' places are counted in its frames.
+  void open_at_rate(const std::string& rate_text, bool timeline_too = false, bool fades = false) {
+    const fs::path media = root_ / "media" / "rate.mp4";
+    const bool vfr = rate_text == "vfr";
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  std::string("testsrc2=s=320x180:d=4:r=") + (vfr ? "30" : rate_text), "-f", "lavfi",
+                                  "-i", "sine=frequency=440:sample_rate=48000:duration=4"};
+    // Every third frame 12 ms late: the file's frames come at uneven times.
+    if (vfr) args.insert(args.end(), {"-vf", "setpts='(N/30+if(eq(mod(N\\,3)\\,1)\\,0.012\\,0))/TB'", "-fps_mode", "passthrough"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a",
+                             "aac", "-shortest", "-fflags", "+bitexact", media.string()});
+    int status = 1;
+    const std::string out = run_command(args, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string rate = vfr ? "30" : rate_text;
+    const auto slash = rate.find('/');
+    const int num = std::stoi(rate.substr(0, slash));
+    const int den = slash == std::string::npos ? 1 : std::stoi(rate.substr(slash + 1));
+    const auto at_rate = [&](std::int64_t thirtieths) {
+      return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)}, {"rate", {{"num", num}, {"den", den}}}};
+    };
+    ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+      json& pool = project["media"].at(0).at(1);
+      pool["path"] = media.string();
+      pool["width"] = 320;
+      pool["height"] = 180;
+      pool["frame_rate"] = {{"num", num}, {"den", den}};
+      pool["duration"] = at_rate(120);
+      for (auto& track : project["timeline"]["tracks"]) {
+        for (auto& c : track.at(1)["clips"]) {
+          json& source = c.at(1)["content"]["Media"]["source"];
+          source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
+          source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
+          if (!timeline_too) continue;
+          json& place = c.at(1)["timeline"];
+          place["start"] = at_rate(place["start"]["value"].get<std::int64_t>());
+          place["duration"] = at_rate(place["duration"]["value"].get<std::int64_t>());
+        }
+      }
+      if (timeline_too) project["timeline"]["frame_rate"] = {{"num", num}, {"den", den}};
+      if (fades) add_fades(project);
+    }));
+  }
+};
+
+// ---- A timeline at 29.97 or 23.976 fps ---------------------------------------------
+
+struct RatedEdit {
+  const char* name;
+  const char* rate;
+  std::vector<std::pair<std::string, json>> calls;  // a plan; or
+  const char* clip = nullptr;                       // keys on this clip
+  std::vector<const char*> keys = {};
+  bool fades = false;
+  double seek = -1;  // the playhead's place in seconds first
+};
+
+class RatedTimelines : public AtARate, public ::testing::WithParamInterface<RatedEdit> {};
+
+TEST_P(RatedTimelines, KeepTheRules) {
+  const RatedEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(e.rate, true, e.fades));
+  const json before = read_json(project_);
+  std::string notice;
+  if (!e.calls.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(e.calls));
+    notice = said_;
+  } else {
+    if (e.seek >= 0) {
+      const Rect ruler = app().rect("ruler_pointer_area"), lane = app().rect("track_lane");
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      const std::string rate = e.rate;
+      const auto slash = rate.find('/');
+      const double fps = std::stod(rate.substr(0, slash)) / (slash == std::string::npos ? 1 : std::stod(rate.substr(slash + 1)));
+      const double x = lane.x + (e.seek * fps + 0.5) * zoom - scroll;
+      ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+      ASSERT_NO_FATAL_FAILURE(settle());
+    }
+    ASSERT_NO_FATAL_FAILURE(select(e.clip));
+    for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+    if (!changed_or_said(notice)) return;
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  if (after == before) return;  // refused, and said
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  for (const auto& t : after["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1)["clips"])
+      for (const char* k : {"start", "duration"})
+        EXPECT_EQ(c.at(1)["timeline"][k]["rate"], after["timeline"]["frame_rate"]) << "clip " << c.at(0) << "; " << notice;
+  }
+  if (!e.calls.empty()) {
+    EXPECT_EQ(unnamed(before, after, said_), "") << said_;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const RatedEdit kRatedEdits[] = {
+    {"Split2997", "30000/1001", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}},
+    {"Split23976", "24000/1001", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}},
+    {"Double2997", "30000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"Double23976", "24000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"Third23976", "24000/1001", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.3}}}}},
+    {"Ramp2997", "30000/1001", {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}},
+    {"Trim23976", "24000/1001", {{"trim_clip", {{"clip", 2}, {"start", 1.001}, {"duration", 0.5}}}}},
+    {"Move2997", "30000/1001", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.5}}}}},
+    {"Insert23976", "24000/1001",
+     {{"ripple_insert", {{"track", 1}, {"media", 1}, {"source_start", 0.3}, {"source_duration", 0.7}, {"at", 1.001}}}}},
+    {"FadeLong2997", "30000/1001", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}}, nullptr, {}, true},
+    {"FadedDouble23976", "24000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 4.0}}}}, nullptr, {}, true},
+    {"KeysDup2997", "30000/1001", {}, "2", {"Ctrl+D"}},
+    {"KeysDel23976", "24000/1001", {}, "1", {"Delete"}},
+    {"KeysPaste23976", "24000/1001", {}, "2", {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"KeysSplit23976", "24000/1001", {}, "2", {"Ctrl+B"}, false, 1.4},
+    {"KeysSplit2997", "30000/1001", {}, "2", {"Ctrl+B"}, false, 1.4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rated, RatedTimelines, ::testing::ValuesIn(kRatedEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RatedRows : public AtARate, public ::testing::WithParamInterface<RatedRow> {};
+
+// Clip 2 split at the playhead by Ctrl+B; its right part given 2x and then
+// 1x in the inspector, then Reverse on and off: the part is saved as it was
+// after the split each time it is given back its whole's speed and
+// direction, and Undo back through every step gives back each file.
+TEST_P(RatedRows, PartsComeBack) {
+  const RatedRow& r = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(r.rate));
+  std::vector<json> files{read_json(project_)};
+  const Rect ruler = app().rect("ruler_pointer_area");
+  const auto [x, y] = point_at(0, r.seek);
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - r.seek / 30) < 0.04; }))
+      << "the playhead is at " << app().text("toolbar_timecode");
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no split: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json split = saved();
+  ASSERT_NO_FATAL_FAILURE(expect_all(files.back(), split, ""));
+  files.push_back(split);
+  std::string part;
+  json was;
+  for (const auto& c : saved_clips(split)) {
+    const auto places = places_of(split);
+    const auto id = c["id"].get<std::int64_t>();
+    if (places.at(id)[0] == 1 && places.at(id)[1] > 30 && places.at(id)[1] < 60) {
+      part = std::to_string(id);
+      was = c;
+    }
+  }
+  ASSERT_FALSE(part.empty()) << text_of(spans_of(split, 1));
+  const auto part_now = [&](const json& project) {
+    for (const auto& c : saved_clips(project))
+      if (std::to_string(c["id"].get<std::int64_t>()) == part) return c;
+    return json();
+  };
+  struct Change {
+    int rate;
+    bool reverse;
+    bool back;  // the part is back to its whole's speed and direction
+  };
+  for (const Change& change : {Change{5, false, false}, Change{3, false, true}, Change{-1, true, false},
+                               Change{-1, true, true}}) {
+    SCOPED_TRACE("rate " + std::to_string(change.rate) + (change.reverse ? " reverse" : ""));
+    ASSERT_NO_FATAL_FAILURE(select(part));
+    if (change.rate >= 0) {
+      ASSERT_NO_FATAL_FAILURE(choose_rate(change.rate));
+    }
+    if (change.reverse) {
+      ASSERT_NO_FATAL_FAILURE(toggle_reverse());
+    }
+    std::string notice;
+    ASSERT_TRUE(changed_or_said(notice)) << notice;
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const json after = saved();
+    expect_rules(after);
+    EXPECT_EQ(link_offset_fault(files.back(), after), "");
+    if (change.back) {
+      EXPECT_EQ(part_now(after), was) << "the part did not come back as it was after the split";
+    }
+    files.push_back(after);
+  }
+  for (std::size_t i = files.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i - 1]) << "undo back to step " << i - 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RatedRows,
+                         ::testing::Values(RatedRow{"At30", "30", 41}, RatedRow{"At2997", "30000/1001", 41},
+                                           RatedRow{"AtVfr", "vfr", 41}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fault: the split at 23.976 fps plays a source frame twice (see
+// RatedSplits below).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, RatedRows, ::testing::Values(RatedRow{"At23976", "24000/1001", 43}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One split of clip 2 at tick `seek`, by Ctrl+B or by the assistant's
+// split_clip: the parts (picture and sound) play on where each other stops,
+// over the source the clip had.
+struct RatedSplit {
+  const char* name;
+  const char* rate;
+  double seek;
+  bool by_tool;
+};
+
+class RatedSplits : public AtARate, public ::testing::WithParamInterface<RatedSplit> {};
+
+TEST_P(RatedSplits, PlayOn) {
+  const RatedSplit& r = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(r.rate));
+  const json before = read_json(project_);
+  if (r.by_tool) {
+    ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", r.seek / 30}}}}));
+  } else {
+    const Rect ruler = app().rect("ruler_pointer_area");
+    const auto [x, y] = point_at(0, r.seek);
+    ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+    ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - r.seek / 30) < 0.04; }))
+        << "the playhead is at " << app().text("toolbar_timecode");
+    ASSERT_NO_FATAL_FAILURE(select("2"));
+    ASSERT_TRUE(app().key("Ctrl+B"));
+  }
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() > 6; })) << "no split: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  // Each clip of `before` that was split, picture and sound.
+  for (const std::int64_t id : {2, 5}) {
+    json one = before, other = after;
+    for (json* project : {&one, &other}) {
+      for (auto& t : (*project)["timeline"]["tracks"]) {
+        json kept = json::array();
+        for (const auto& c : t.at(1)["clips"])
+          if (c.at(0) == id || !places_of(before).count(c.at(0).get<std::int64_t>())) kept.push_back(c);
+        t.at(1)["clips"] = kept;
+      }
+    }
+    EXPECT_EQ(split_source_fault(one, other), "") << "clip " << id << "; " << said_;
+  }
+  EXPECT_EQ(sync_fault(before, after), "") << said_;
+  EXPECT_EQ(main_track_fault(after, 1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RatedSplits,
+                         ::testing::Values(RatedSplit{"Keys2997", "30000/1001", 43, false},
+                                           RatedSplit{"Tool2997", "30000/1001", 43, true},
+                                           RatedSplit{"Keys25", "25", 41, false},
+                                           RatedSplit{"Tool25", "25", 41, true},
+                                           RatedSplit{"Keys23976B", "24000/1001", 37, false},
+                                           RatedSplit{"Tool23976B", "24000/1001", 52, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fault: at 23.976 fps a split 13 ticks into clip 2 (source frames 24 to
+// 48) gives parts that play frames 24 to 35 and 34 to 48: frame 34 twice,
+// 25 frames where the clip had 24, by Ctrl+B and by split_clip alike.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, RatedSplits,
+                         ::testing::Values(RatedSplit{"Keys23976", "24000/1001", 43, false},
+                                           RatedSplit{"Tool23976", "24000/1001", 43, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A text track ---------------------------------------------------------------
+
+// A title on a text track, moved onto V1 by the window's drag and, undone,
+// by the assistant's move_clip: both give the same file, with V1 the main
+// track and whole.
+TEST_F(RulePaths, ATitleOntoV1ByHandAndByTool) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"add_track", {{"kind", "text"}, {"name", "Titles"}}},
+                                {"add_generated",
+                                 {{"track", 3},
+                                  {"generator", {{"type", "text"}, {"content", "Hello"}}},
+                                  {"start", 0.5},
+                                  {"duration", 1}}}}));
+  const json before = saved();
+  std::string title;
+  for (const auto& [id, place] : places_of(before))
+    if (place[0] == 3) title = std::to_string(id);
+  ASSERT_FALSE(title.empty()) << said_;
+  const auto [lane, start, length] = shown_place(title);
+  const auto [v1_lane, s1, l1] = shown_place("1");
+  ASSERT_NO_FATAL_FAILURE(drag_clip(title, 30, v1_lane - lane));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json by_hand = saved();
+  std::cout << "by hand: " << notice << " order " << by_hand["timeline"]["order"].dump() << " V1 "
+            << text_of(spans_of(by_hand, 1)) << "\n";
+  expect_rules(by_hand);
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(saved(), before) << "undo did not give the file back";
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", std::stoi(title)}, {"to_track", 1}, {"start", 1}}}}));
+  const json by_tool = saved();
+  std::cout << "by tool: " << said_ << " order " << by_tool["timeline"]["order"].dump() << "\n";
+  expect_rules(by_tool);
+  // The same clips in the same places on tracks of the same kinds (a new
+  // track's id may differ: ids are not used again after an undo).
+  const auto placed = [](const json& project) {
+    std::map<std::int64_t, std::string> kinds;
+    for (const auto& t : project["timeline"]["tracks"])
+      kinds[t.at(0).get<std::int64_t>()] = t.at(1).value("kind", "") + " " + t.at(1).value("name", "");
+    std::map<std::int64_t, std::string> out;
+    for (const auto& [id, p] : places_of(project))
+      out[id] = kinds[p[0]] + " " + std::to_string(p[1]) + "+" + std::to_string(p[2]);
+    return out;
+  };
+  EXPECT_EQ(placed(by_tool), placed(by_hand)) << "the drag and the tool differ: " << said_;
+}
+
+// A title beside the pairs: duplicated, pasted at the start, deleted; the
+// pairs keep the rules.
+struct TitleEdit {
+  const char* name;
+  std::vector<const char*> keys;
+};
+
+class TitleEdits : public RulePaths, public ::testing::WithParamInterface<TitleEdit> {};
+
+TEST_P(TitleEdits, KeepTheRules) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"add_track", {{"kind", "text"}, {"name", "Titles"}}},
+                                {"add_generated",
+                                 {{"track", 3},
+                                  {"generator", {{"type", "text"}, {"content", "Hello"}}},
+                                  {"start", 0.5},
+                                  {"duration", 1}}}}));
+  const json before = saved();
+  std::string title;
+  for (const auto& [id, place] : places_of(before))
+    if (place[0] == 3) title = std::to_string(id);
+  ASSERT_FALSE(title.empty()) << said_;
+  ASSERT_NO_FATAL_FAILURE(select(title));
+  for (const char* k : GetParam().keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  EXPECT_EQ(spans_of(after, 1), spans_of(before, 1)) << "an edit of the title moved V1";
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleEdits,
+                         ::testing::Values(TitleEdit{"Duplicate", {"Ctrl+D"}}, TitleEdit{"PasteFirst", {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           TitleEdit{"Delete", {"Delete"}}, TitleEdit{"PasteAtEnd", {"Ctrl+C", "End", "Ctrl+V"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Keyframes on a clip that is split, copied and retimed ------------------------
+
+struct KeyframedEdit {
+  const char* name;
+  std::vector<const char*> keys;
+  double seek = -1;  // the playhead's tick first
+  int rate = -1;     // or a Rate chosen
+};
+
+class KeyframedEdits : public RulePaths, public ::testing::WithParamInterface<KeyframedEdit> {};
+
+TEST_P(KeyframedEdits, KeepTheRules) {
+  const KeyframedEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.2}, {"value", 0.2}}},
+                                {"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.8}, {"value", 1.0}}}}));
+  const json before = saved();
+  if (e.seek >= 0) {
+    const Rect ruler = app().rect("ruler_pointer_area");
+    const auto [x, y] = point_at(0, e.seek);
+    ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+    ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - e.seek / 30) < 0.04; }));
+  }
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  if (e.rate >= 0) {
+    ASSERT_NO_FATAL_FAILURE(choose_rate(e.rate));
+  }
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  for (const auto& c : saved_clips(after))
+    std::cout << "clip " << c["id"] << " " << c["timeline"].dump() << " transform " << c["transform"].dump() << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyframed, KeyframedEdits,
+                         ::testing::Values(KeyframedEdit{"Split", {"Ctrl+B"}, 45}, KeyframedEdit{"Duplicate", {"Ctrl+D"}},
+                                           KeyframedEdit{"Double", {}, -1, 5}, KeyframedEdit{"Half", {}, -1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Keys and plans mixed in one row, then Undo back through them ----------------
+
+// One step: keys on a clip (Shift+clicks first for `also`), or a plan.
+struct MixedStep {
+  const char* clip = nullptr;
+  std::vector<const char*> keys = {};
+  std::vector<std::pair<std::string, json>> calls = {};
+  bool magnet = true;
+};
+
+struct MixedRow {
+  const char* name;
+  std::vector<MixedStep> steps;
+};
+
+class MixedRows : public RulePaths, public ::testing::WithParamInterface<MixedRow> {};
+
+TEST_P(MixedRows, UndoneOneByOne) {
+  const MixedRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs(add_fades));
+  std::vector<json> files{read_json(project_)};
+  for (std::size_t i = 0; i < row.steps.size(); ++i) {
+    const MixedStep& s = row.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    ASSERT_NO_FATAL_FAILURE(set_magnet(s.magnet));
+    std::string notice;
+    if (!s.calls.empty()) {
+      ASSERT_NO_FATAL_FAILURE(plan(s.calls));
+      notice = said_;
+    } else {
+      ASSERT_TRUE(app().click("toolbar_fit"));
+      ASSERT_NO_FATAL_FAILURE(settle());
+      ASSERT_NO_FATAL_FAILURE(select(s.clip));
+      for (const char* k : s.keys) ASSERT_TRUE(app().key(k));
+      ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+    }
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const json after = saved();
+    if (s.magnet) {
+      ASSERT_NO_FATAL_FAILURE(expect_all(files.back(), after, notice));
+    } else {
+      EXPECT_EQ(transition_fault(after), "") << notice;
+    }
+    ASSERT_NE(after, files.back()) << "step " << i + 1 << " changed nothing: " << notice;
+    files.push_back(after);
+  }
+  for (std::size_t i = row.steps.size(); i > 0; --i) {
+    ASSERT_TRUE(app().click("toolbar_undo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i - 1]) << "undo " << row.steps.size() - i + 1 << " did not give back the file before step "
+                                     << i;
+  }
+  for (std::size_t i = 1; i <= row.steps.size(); ++i) {
+    ASSERT_TRUE(app().click("toolbar_redo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(saved(), files[i]) << "redo " << i;
+  }
+}
+
+const MixedRow kMixedRows[] = {
+    {"KeysAndPlans",
+     {{"2", {"Ctrl+D"}},
+      {nullptr, {}, {{"split_clip", {{"clip", 3}, {"at", 2.5}}}, {"set_clip_speed", {{"clip", 3}, {"speed", 2.0}}}}},
+      {"1", {"Delete"}},
+      {nullptr, {}, {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}}}},
+    {"MagnetOffMidway",
+     {{"2", {"Ctrl+D"}},
+      {"3", {"Delete"}, {}, false},
+      {nullptr, {}, {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}},
+      {"2", {"Delete"}}}},
+    {"PlansThenKeys",
+     {{nullptr, {}, {{"set_speed_curve", {{"clip", 2}, {"preset", "hero"}}}}},
+      {"2", {"Ctrl+D"}},
+      {nullptr, {}, {{"set_transition", {{"clip", 1}, {"seconds", 10}}}}},
+      {"1", {"Delete"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixed, MixedRows, ::testing::ValuesIn(kMixedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Refusals from the transitions panel ------------------------------------------
+
+// A Cross Fade asked for on the last clip of V1 (no clip after it), or on a
+// sound: added where it can be, or refused with its reason.
+struct FadeAsk {
+  const char* name;
+  const char* clip;
+};
+
+class FadeAsks : public RulePaths, public ::testing::WithParamInterface<FadeAsk> {};
+
+TEST_P(FadeAsks, AreDoneOrSaid) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(GetParam().clip));
+  ASSERT_TRUE(app().click("tab_transitions"));
+  ASSERT_TRUE(app().wait_shown("catalogue_tile_crossfade"));
+  ASSERT_TRUE(app().click("catalogue_tile_crossfade"));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "fade on " << GetParam().clip << ": " << transitions_of(after).dump() << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadeAsks,
+                         ::testing::Values(FadeAsk{"OnTheLast", "3"}, FadeAsk{"OnASound", "5"}, FadeAsk{"OnTheLastSound", "6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The rubber band over an overlay and its pair ------------------------------------
+
+class BandOverOverlay : public RulePaths, public ::testing::WithParamInterface<BandEdit> {};
+
+TEST_P(BandOverOverlay, KeepsTheRules) {
+  const BandEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json overlay = tracks.at(0).at(1);
+    json clip = overlay["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(30);
+    clip["content"]["Media"]["source"]["start"] = ticks_at_30(60);
+    overlay["id"] = 3;
+    overlay["name"] = "Video 2";
+    overlay["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, overlay}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 3, 2});
+    if (e.fades) add_fades(project);
+  }));
+  const json before = read_json(project_);
+  // From under the lowest lane up past the top one, over ticks from..to.
+  int lowest = 0, highest = 1 << 20;
+  for (const char* id : {"1", "4", "7"}) {
+    const int lane = std::get<0>(shown_place(id));
+    lowest = std::max(lowest, lane);
+    highest = std::min(highest, lane);
+  }
+  const Rect low = app().rect("track_lane:" + std::to_string(lowest));
+  const auto [x0, y0] = point_at(static_cast<std::size_t>(lowest), e.from);
+  const auto [x1, y1] = point_at(static_cast<std::size_t>(highest), e.to);
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0 + low.h, x1, y1 - low.h * 0.3));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() >= 3; }))
+      << "the band selected " << app().global("TimelineState", "selected_clips").dump();
+  const json chosen = app().global("TimelineState", "selected_clips");
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "band " << chosen.dump() << " " << notice << " V1 " << text_of(spans_of(after, 1)) << " V2 "
+            << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice + " (selected " + chosen.dump() + ")"));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Band, BandOverOverlay,
+                         ::testing::Values(BandEdit{"Delete", 40, 50, {"Delete"}}, BandEdit{"Duplicate", 40, 50, {"Ctrl+D"}},
+                                           BandEdit{"PasteAtStart", 40, 50, {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           BandEdit{"PasteAtEnd", 40, 50, {"Ctrl+C", "End", "Ctrl+V"}},
+                                           BandEdit{"DupFaded", 40, 50, {"Ctrl+D"}, true},
+                                           BandEdit{"DeleteFaded", 40, 50, {"Delete"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Trims by the pointer ---------------------------------------------------------
+
+struct TrimDrag {
+  const char* name;
+  const char* clip;
+  bool right;         // its right edge, else its left
+  double by;          // ticks the edge is moved by (negative: left)
+  bool link = true;
+  bool fades = false;
+  char cut = 0;       // 'J': clip 2's sound starts half a second early
+  bool magnet = true;
+};
+
+class TrimDrags : public RulePaths, public ::testing::WithParamInterface<TrimDrag> {};
+
+TEST_P(TrimDrags, KeepTheRules) {
+  const TrimDrag& d = GetParam();
+  cut_pairs_ = d.cut != 0 || !d.link;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (d.fades) add_fades(project);
+    if (d.cut != 'J') return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(d.magnet));
+  const auto [lane, start, length] = shown_place(d.clip);
+  ASSERT_GE(lane, 0);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
+  x += d.right ? -2 : 2;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x, y, x + d.by * zoom, y));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  const auto p = places_of(after);
+  const auto id = std::stoll(d.clip);
+  std::cout << "trim " << d.name << ": " << notice << " clip " << id << " " << p.at(id)[1] << "+" << p.at(id)[2] << " V1 "
+            << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2)) << "\n";
+  if (d.magnet) {
+    ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  } else {
+    EXPECT_EQ(transition_fault(after), "") << notice;
+    EXPECT_EQ(sync_fault(before, after), "") << notice;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const TrimDrag kTrimDrags[] = {
+    {"MidTailIn", "2", true, -12},
+    {"MidHeadIn", "2", false, 12},
+    {"FirstTailIn", "1", true, -20},
+    {"LastTailOut", "3", true, 20},
+    {"SoundTailIn", "5", true, -12},
+    {"SoundHeadIn", "5", false, 12},
+    {"MidTailInLinkOff", "2", true, -12, false},
+    {"MidHeadInLinkOff", "2", false, 12, false},
+    {"MidTailOutLinkOff", "2", true, 12, false},
+    {"JPicHeadIn", "2", false, 10, true, false, 'J'},
+    {"JPicTailIn", "2", true, -10, true, false, 'J'},
+    {"FirstTailInMagOff", "1", true, -12, true, false, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fault: an edge pulled outwards by the pointer where the preview finds no
+// room (for the pair's sound on A1, whose next sound starts where it ends;
+// for a sound before it; for clip 1 with the Magnet off) is let go with
+// nothing done and nothing said, where the assistant's trim_clip lengthens
+// clip 2 and pushes what follows (ALongerMiddleByTheTool).
+const TrimDrag kTrimFaults[] = {
+    {"MidTailOut", "2", true, 12},
+    {"MidHeadOut", "2", false, -12},
+    {"JSoundHeadOut", "5", false, -10, true, false, 'J'},
+    {"MidHeadOutMagOff", "2", false, -12, true, false, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, TrimDrags, ::testing::ValuesIn(kTrimFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s
+// later, under the Magnet with Link on.
+TEST_F(RulePaths, ALongerMiddleByTheTool) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(plan({{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 1.4}}}}));
+  const json after = saved();
+  std::cout << "tool trim: " << said_ << " V1 " << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2)) << "\n";
+  ASSERT_NE(after, before) << said_;
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, said_));
+}
+
+// ---- A ramp from the inspector, on a part, and the part's copy lengthened ---------
+
+// Clip 3 given a ramp from the inspector's Speed ramp list (option `preset`),
+// split by Ctrl+B, its right part duplicated, and the copy's tail pulled out
+// by the pointer: every step keeps the rules, and the two parts of clip 3
+// are saved after the copy's trim as they were before it.
+TEST_F(RulePaths, ARampedPartsCopyLengthened) {
+  cut_pairs_ = true;  // with Link off the picture is retimed alone
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().wait_shown("ramp_dropdown")) << "the inspector shows no speed ramp";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"ramp_dropdown"}));
+  ASSERT_TRUE(app().click("ramp_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:1"));
+  ASSERT_TRUE(app().click("select_option:1"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json ramped = saved();
+  expect_rules(ramped);
+  const auto p3 = places_of(ramped).at(3);
+  // Split in its middle.
+  const Rect ruler = app().rect("ruler_pointer_area");
+  const std::size_t v1 = static_cast<std::size_t>(std::get<0>(shown_place("3")));
+  const auto [x, y] = point_at(v1, p3[1] + p3[2] / 2.0 + 0.5);
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 7; })) << "no split: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json split = saved();
+  expect_rules(split);
+  std::string part;
+  for (const auto& [id, place] : places_of(split))
+    if (!places_of(ramped).count(id) && place[0] == 1) part = std::to_string(id);
+  ASSERT_FALSE(part.empty());
+  ASSERT_NO_FATAL_FAILURE(select(part));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no copy: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json copied = saved();
+  expect_rules(copied);
+  std::string copy;
+  for (const auto& [id, place] : places_of(copied))
+    if (!places_of(split).count(id) && place[0] == 1) copy = std::to_string(id);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane, start, length] = shown_place(copy);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [ex, ey] = point_at(static_cast<std::size_t>(lane), start + length);
+  ex -= 2;
+  ASSERT_TRUE(mouse("move", ex, ey));
+  ASSERT_TRUE(mouse("move", ex - 0.5, ey));
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(ex, ey, ex + 10 * zoom, ey));
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  expect_rules(after);
+  std::cout << "copy " << copy << " " << text_of(spans_of(after, 1)) << " notice " << notice << "\n";
+  for (const std::string& id : {std::string("3"), part}) {
+    json was, is;
+    for (const auto& c : saved_clips(copied))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) was = c;
+    for (const auto& c : saved_clips(after))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) is = c;
+    EXPECT_EQ(is, was) << "lengthening the copy changed clip " << id;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(copied, after));
+}
+
+// ---- Sound-only clips beside the pairs --------------------------------------------
+
+struct MusicEdit {
+  const char* name;
+  const char* clip;
+  std::vector<const char*> keys;
+  bool link = true;
+};
+
+class MusicBeside : public RulePaths, public ::testing::WithParamInterface<MusicEdit> {};
+
+// A music clip (7) on a second sound track under the pairs, linked to
+// nothing: edits of the pairs keep the rules and leave the music where it is
+// unless it was the one edited.
+TEST_P(MusicBeside, KeepsTheRules) {
+  const MusicEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json music = tracks.at(1).at(1);
+    json clip = music["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(15);
+    clip["timeline"]["duration"] = ticks_at_30(60);
+    clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
+    music["id"] = 3;
+    music["name"] = "Audio 2";
+    music["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, music}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 2, 3});
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "music " << e.name << ": " << notice << " V1 " << text_of(spans_of(after, 1)) << " A1 "
+            << text_of(spans_of(after, 2)) << " A2 " << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, MusicBeside,
+                         ::testing::Values(MusicEdit{"DeletePair", "2", {"Delete"}},
+                                           MusicEdit{"DupPair", "2", {"Ctrl+D"}},
+                                           MusicEdit{"DupMusic", "7", {"Ctrl+D"}},
+                                           MusicEdit{"DeleteMusic", "7", {"Delete"}},
+                                           MusicEdit{"PasteMusicFirst", "7", {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           MusicEdit{"DeleteFirstLinkOff", "4", {"Delete"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A copy pasted into another project ------------------------------------------
+
+// The pair of clip 2 copied, a second project opened (its own media), and
+// the copy pasted at its start: it comes with its media, as a pair, and
+// plays what it did.
+TEST_F(RulePaths, APastedPairComesWithItsMedia) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}));
+  const json first = saved();
+  json picture, sound;
+  for (const auto& c : saved_clips(first)) {
+    if (c["id"] == 2) picture = c;
+    if (c["id"] == 5) sound = c;
+  }
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  // The other project: two clips of other media on V1, no sound track.
+  const fs::path other_media = root_ / "media" / "other.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_media, 1));
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  write_project(other, "Other", other_media, 2);
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(other));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(save());
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4; }))
+      << "the pair was not pasted; the notice: " << app().text("passing_notice_text");
+  project_ = other;
+  const json before = read_json(other);
+  const json after = saved();
+  bool has_media = false;
+  for (const auto& m : after["media"]) has_media |= m.at(1)["path"] == clip_.string();
+  EXPECT_TRUE(has_media) << "the pasted clips' media is not in the pool: " << after["media"].dump();
+  const auto pictures = tracks_of_kind(after, "Video");
+  ASSERT_FALSE(pictures.empty());
+  EXPECT_EQ(pictures.front(), 1);
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  const auto v1 = spans_of(after, 1);
+  ASSERT_EQ(v1.size(), 3u) << text_of(v1);
+  EXPECT_EQ(v1[0].start, 0);
+  EXPECT_FALSE(v1[0].link.is_null()) << "the pasted picture lost its sound";
+  json pasted;
+  for (const auto& c : saved_clips(after))
+    if (c["id"] == v1[0].id) pasted = c;
+  EXPECT_EQ(pasted.value("speed", json()), picture.value("speed", json()));
+  EXPECT_EQ(pasted["timeline"]["duration"], picture["timeline"]["duration"]);
+  EXPECT_EQ(pasted["content"]["Media"]["source"], picture["content"]["Media"]["source"]);
+  for (const auto& audio : tracks_of_kind(after, "Audio")) EXPECT_EQ(pair_fault(after, 1, audio), "");
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// The pair of clip 2 (at 2x) copied and pasted at the start of a project
+// whose timeline runs at 25 fps: it lasts as long there, plays the same
+// source, and comes as a pair.
+// Fault: the pasted clips keep their length at 30 fps (15 ticks at 30)
+// while their start and what follows are counted at 25: the clips after
+// them move by 15 ticks at 25, 0.6 s, leaving 0.1 s of black on V1.
+TEST_F(RulePaths, DISABLED_APairPastedIntoA25FpsProject) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}));
+  const json first = saved();
+  json picture;
+  for (const auto& c : saved_clips(first))
+    if (c["id"] == 2) picture = c;
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  const fs::path other_media = root_ / "media" / "other.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_media, 1));
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  write_project(other, "Other", other_media, 2);
+  {
+    json project = read_json(other);
+    project["timeline"]["frame_rate"] = {{"num", 25}, {"den", 1}};
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        for (const char* k : {"start", "duration"}) {
+          json& v = c.at(1)["timeline"][k];
+          v = {{"value", v["value"].get<std::int64_t>() * 25 / 30}, {"rate", {{"num", 25}, {"den", 1}}}};
+        }
+      }
+    }
+    std::ofstream(other) << project.dump();
+  }
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(other));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 2; }));
+  project_ = other;
+  ASSERT_NO_FATAL_FAILURE(save());
+  const json before = read_json(other);
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4; })) << "the pair was not pasted; the notice: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  const auto v1 = spans_of(after, 1);
+  ASSERT_EQ(v1.size(), 3u) << text_of(v1);
+  json pasted;
+  for (const auto& c : saved_clips(after))
+    if (c["id"] == v1[0].id) pasted = c;
+  // Every place on the timeline at the timeline's own rate, and V1 whole
+  // in seconds.
+  const auto seconds = [](const json& t) {
+    return double(t["value"].get<std::int64_t>()) * t["rate"]["den"].get<double>() / t["rate"]["num"].get<double>();
+  };
+  std::vector<std::pair<double, double>> main;
+  for (const auto& t : after["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1)["clips"]) {
+      const json& place = c.at(1)["timeline"];
+      for (const char* k : {"start", "duration"})
+        EXPECT_EQ(place[k]["rate"], after["timeline"]["frame_rate"]) << "clip " << c.at(0) << "'s " << k << ": " << place.dump();
+      if (t.at(0) == 1) main.emplace_back(seconds(place["start"]), seconds(place["start"]) + seconds(place["duration"]));
+    }
+  }
+  std::sort(main.begin(), main.end());
+  for (std::size_t i = 0; i + 1 < main.size(); ++i)
+    EXPECT_NEAR(main[i].second, main[i + 1].first, 1e-9) << "a gap or an overlap on V1 after " << main[i].second << " s";
+  // Half a second at 25 fps.
+  const json& d = pasted["timeline"]["duration"];
+  EXPECT_EQ(double(d["value"].get<std::int64_t>()) * d["rate"]["den"].get<double>() / d["rate"]["num"].get<double>(), 0.5)
+      << d.dump();
+  EXPECT_EQ(pasted.value("speed", json()), picture.value("speed", json()));
+  EXPECT_EQ(pasted["content"]["Media"]["source"], picture["content"]["Media"]["source"]);
+  for (const auto& audio : tracks_of_kind(after, "Audio")) EXPECT_EQ(pair_fault(after, 1, audio), "");
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+// The pair of clip 2 copied, its media file taken away, another project
+// opened and Ctrl+V pressed: pasted and marked missing, or refused naming
+// the media; never silence.
+TEST_F(RulePaths, APasteWhoseMediaWentIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  const fs::path other_media = root_ / "media" / "other.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_media, 1));
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  write_project(other, "Other", other_media, 2);
+  fs::rename(clip_, root_ / "media" / "gone.mp4");
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(other));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 2; }));
+  project_ = other;
+  ASSERT_NO_FATAL_FAILURE(save());
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  const bool done = changed_or_said(notice);
+  std::cout << "paste of gone media: " << (done ? "done" : "refused") << " notice '" << notice << "' clips "
+            << clip_count() << "\n";
+  if (done) {
+    const json after = saved();
+    EXPECT_EQ(main_track_fault(after, 1), "");
+  }
+}
+
+}  // namespace
+}  // namespace journeys
