@@ -166,10 +166,14 @@ class Journey : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("vantrel-journey-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+    // A parameterised test's name holds a '/', which would make the
+    // screenshot's name a folder that does not exist.
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root_ = fs::temp_directory_path() / ("vantrel-journey-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "media");
-    shot_ = fs::path(VANTREL_JOURNEY_SHOT_DIR) / (std::string(info->name()) + "-failure.png");
+    shot_ = fs::path(VANTREL_JOURNEY_SHOT_DIR) / (name + "-failure.png");
     clip_ = root_ / "media" / "journey_clip.mp4";
     ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 2));
     display_ = std::make_unique<VirtualDisplay>();
