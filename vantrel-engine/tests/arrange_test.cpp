@@ -1045,6 +1045,65 @@ TEST(LinkedEdits, ARippleLeavesAPartnerBeforeItOnItsTrackWhereItIs) {
   }
 }
 
+// a and c of the main lane in one group, which c's sound leaves (it goes
+// with nothing now): a move of b along the lane, or of c past a, is done as
+// it is without the group. The pictures go in at cuts, b's sound goes with
+// b, and a sound of no group that lies where a carried sound lands makes
+// way as the pictures do (it closes up behind the sound's old place and
+// makes room at its new one), where the move was refused for an overlap.
+// With the group holding c's sound as well, that sound goes with c.
+TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    std::vector<int64_t> lane;  // a, b, c
+    int64_t b_sound, c_sound;   // with Link on
+  };
+  // V1: a [0,96)  b [96,144)  c [144,192); A1: b's sound [96,144), c's [144,192).
+  const Case cases[] = {
+      {"b dragged past c", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(144)}); },
+       {0, 144, 96}, 144, 96},
+      {"b and its sound dragged past c as a group",
+       [](const Linked& s) {
+         return Action(Action::MoveClips{{{s.b, s.video, at(200)}, {s.b_sound, s.audio, at(200)}}});
+       },
+       {0, 144, 96}, 144, 96},
+      {"b's sound dragged past c's", [](const Linked& s) { return Action(Action::MoveClip{s.b_sound, s.audio, at(190)}); },
+       {0, 144, 96}, 144, 96},
+      {"c dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.c, s.video, at(0)}); },
+       {48, 144, 0}, 144, 96},
+      {"b dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(0)}); },
+       {48, 0, 144}, 0, 144},
+  };
+  for (const bool sound_in_group : {false, true}) {
+    for (const bool linkage : {true, false}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (linkage ? "" : ", Link off") +
+                     (sound_in_group ? ", c's sound in the group" : ""));
+        Linked s;
+        if (sound_in_group) {
+          apply_ok(s.engine, Action::LinkClips{{s.a, s.c, s.c_sound}});
+        } else {
+          apply_ok(s.engine, Action::LinkClips{{s.a, s.c}});
+          ASSERT_EQ(action::arrange::link_group(s.project(), s.c_sound).size(), 1u);
+        }
+        s.engine.set_edit_rules({true, linkage});
+        const vm::Project before = s.project();
+        // A sound dragged with Link off goes where it is put, onto c's or not at all.
+        if (!linkage && c.action(s).is<Action::MoveClip>()) continue;
+        apply_ok(s.engine, c.action(s));
+        EXPECT_TRUE(packed(s.project(), s.video));
+        EXPECT_EQ((std::vector<int64_t>{s.start(s.a), s.start(s.b), s.start(s.c)}), c.lane);
+        if (linkage) {
+          EXPECT_EQ(s.start(s.b_sound), s.start(s.b));
+          EXPECT_EQ(s.start(s.c_sound), sound_in_group ? s.start(s.c) : c.c_sound);
+        }
+        s.undo_and_redo(before);
+      }
+    }
+  }
+}
+
 // A copy put into a cut keeps the transition there when a cut joins the
 // same two pictures again (one of them the copy): Ctrl+D of b in a | b | c,
 // with a fade from b into c, ends a | b | b' | c with the fade from b' into
