@@ -1108,6 +1108,12 @@ TEST(EditProperties, KeptCases) {
       {"a pair dragged as a selection past two linked clips of the main track goes in at the end",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 8, 1, 0, 0, 0, 0}, {0, 10, 1, 0, 0, 0, 0}}, true, true, 1},
        {{16, 0, 2, 0}, {26, 1, 1, 90}}},
+      // Link off, the first picture (split in two) edited alone leaves its
+      // sound where the next pair's closes up.
+      {"a picture deleted with Link off under the magnet sends its sound aside of the later pairs",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 0}, {{6, 6, 0, 0}}},
+      {"a picture moved along the main track with Link off sends its sound aside of the later pairs",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 0}, {{0, 182, 0, 51}}},
       {"a J cut's sound moved beside a group of two main-track clips keeps the lane whole",
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0}, {0, 28, 2, 0, 4, 950, 1}}, true, true},
        {{16, 56, 4, 0}, {0, 0, 0, 0}}},

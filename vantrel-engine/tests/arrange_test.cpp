@@ -1104,6 +1104,47 @@ TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
   }
 }
 
+// With Link off under the magnet an edit of b edits b alone: its sound stays
+// where it was, and the ripple carries c with its sound along. Where c's
+// sound lands on b's, b's goes aside at its time to another sound track (a
+// new one after A1), as the sound of a picture lifted off the lane does,
+// whether b shrinks, goes or moves; where it does not, it stays on A1.
+TEST(LinkedEdits, WithLinkOffASoundItsPictureLeavesGoesAsideOfTheRipple) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    int64_t c;
+    bool aside;
+  };
+  const Case cases[] = {
+      {"b deleted", [](const Linked& s) { return Action(Action::DeleteClips{{s.b}}); }, 96, true},
+      {"b ripple-deleted", [](const Linked& s) { return Action(Action::RippleDelete{s.b}); }, 96, true},
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 120, true},
+      {"b trimmed to 24", [](const Linked& s) { return Action(Action::TrimClip{s.b, span(96, 24)}); }, 120, true},
+      {"b dragged past c", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(144)}); }, 96, true},
+      {"b dragged past c as a selection",
+       [](const Linked& s) { return Action(Action::MoveClips{{{s.b, s.video, at(200)}}}); }, 96, true},
+      {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 192, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({true, false});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, c.action(s));
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(s.c), c.c);
+    EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+    EXPECT_EQ(s.project().timeline.track_of_clip(s.c_sound), s.audio);
+    EXPECT_EQ(s.start(s.b_sound), 96);
+    EXPECT_EQ(s.length(s.b_sound), 48);
+    const auto track = s.project().timeline.track_of_clip(s.b_sound);
+    ASSERT_TRUE(track.has_value());
+    EXPECT_EQ(s.project().timeline.track(*track)->kind, vm::TrackKind::Audio);
+    EXPECT_EQ(*track != s.audio, c.aside);
+    s.undo_and_redo(before);
+  }
+}
+
 // A copy put into a cut keeps the transition there when a cut joins the
 // same two pictures again (one of them the copy): Ctrl+D of b in a | b | c,
 // with a fade from b into c, ends a | b | b' | c with the fade from b' into

@@ -30,6 +30,7 @@ struct RulePlan {
   std::vector<std::pair<std::string, json>> setup = {};
   bool magnet = true;  // the Magnet toggle
   bool setup_link = true;  // the Link toggle for the setup's plan
+  bool done = false;  // the plan is done, not refused
 };
 
 class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
@@ -100,8 +101,9 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
-  // A link group on V1 blocks no edit between its clips: the edit is done.
-  if (spread) {
+  // A link group on V1 blocks no edit between its clips, nor a sound its
+  // picture left with Link off the ripple after it: the edit is done.
+  if (spread || GetParam().done) {
     EXPECT_NE(project, before) << "refused: " << said_;
   }
   if (project == before) return;
@@ -240,6 +242,11 @@ const RulePlan kLaterPlans[] = {
      {{"link_clips", {{"clips", json::array({1, 3})}}}}},
     {"LinkedSplitFirst", {{"split_clip", {{"clip", 1}, {"at", 0.5}}}, {"ripple_delete", {{"clip", 2}}}}, true, false, 0,
      {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    // Clip 3's sound, in no group now, makes way as clip 3 closes up.
+    {"LinkedMoveMid", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    {"LinkedMoveLastFirst", {{"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 0}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
     // The same edits without the link group.
     {"MoveMidLater", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}},
     // Clip 2's sound moved off its picture with Link off, then a ripple
@@ -250,6 +257,9 @@ const RulePlan kLaterPlans[] = {
      {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
     {"ApartThenSlow", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}, false, false, 0,
      {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
+    // Link off, the first picture deleted alone: its sound stays where it
+    // was, and goes aside where the later pairs close up onto it.
+    {"LinkOffFirstDeleted", {{"remove_clip", {{"clip", 1}}}}, false, false, 0, {}, true, true, true},
     // A J cut's lead cut by a ripple with the Magnet off.
     {"JRippleMagnetOff", {{"ripple_delete", {{"clip", 1}}}}, true, false, 'J', {}, false},
     {"JRippleSoundMagOff", {{"ripple_delete", {{"clip", 4}}}}, true, false, 'J', {}, false},
@@ -274,17 +284,6 @@ const RulePlan kLaterPlans[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Later, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Fault: with clips 1 and 3 of V1 in one link group, moving clip 2 (with
-// its sound) later on V1 is refused, "it would overlap another clip on
-// track Audio 1", where the same move without the group is done.
-const RulePlan kLaterFaults[] = {
-    {"LinkedMoveMid", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}, true, false, 0,
-     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(NewTracks, EveryPlanKeepsTheRules, ::testing::ValuesIn(kNewTrackPlans),
