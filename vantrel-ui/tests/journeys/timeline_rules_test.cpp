@@ -42,7 +42,10 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   const bool apart = !GetParam().setup.empty() && !GetParam().setup_link;
   bool spread = false;
   for (const auto& [tool, args] : GetParam().setup) spread |= tool == "link_clips";
-  cut_pairs_ = GetParam().cut != 0 || apart;
+  // With Link off a picture the plan names is edited alone: its pair lies
+  // apart after it, and only the other pairs keep together.
+  const bool alone = !GetParam().link && GetParam().cut == 0 && !apart && !spread;
+  cut_pairs_ = GetParam().cut != 0 || apart || alone;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
     const auto place = [&](int id, std::int64_t start, std::int64_t length) {
       for (auto& t : project["timeline"]["tracks"]) {
@@ -85,6 +88,29 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   } else {
     EXPECT_EQ(transition_fault(project), "") << said_;
   }
+  // The file without the link groups of the clips the plan names.
+  const auto without_named = [&](json file) {
+    std::set<json> groups;
+    const auto links = links_of(before);
+    for (const auto& [tool, args] : GetParam().calls) {
+      if (!args.contains("clip") || !links.count(args["clip"].get<std::int64_t>())) continue;
+      if (const json& link = links.at(args["clip"].get<std::int64_t>()); !link.is_null()) groups.insert(link);
+    }
+    for (auto& t : file["timeline"]["tracks"]) {
+      json kept = json::array();
+      for (const auto& c : t.at(1).value("clips", json::array())) {
+        if (!groups.count(c.at(1)["link"])) kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    return file;
+  };
+  if (alone) {
+    const json others = without_named(project);
+    EXPECT_EQ(pair_fault(others, 1, 2), "") << said_;
+    EXPECT_EQ(link_offset_fault(without_named(before), others), "") << said_;
+    EXPECT_EQ(sync_fault(without_named(before), others), "") << said_;
+  }
   // No clip starts before the timeline does.
   for (const auto& [id, place] : places_of(project)) EXPECT_GE(place[1], 0) << "clip " << id << "; " << said_;
   // A split part plays on from where the part before it stopped, over the
@@ -92,10 +118,10 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   EXPECT_EQ(split_source_fault(before, project), "") << said_;
   // A J cut's lead that no longer fits may be cut off; its sound keeps in
   // step with its picture all the same.
-  if (GetParam().cut == 0 && !spread) {
+  if (GetParam().cut == 0 && !spread && !alone) {
     EXPECT_EQ(link_offset_fault(before, project), "") << said_;
   }
-  if (!spread) {
+  if (!spread && !alone) {
     EXPECT_EQ(sync_fault(before, project), "") << said_;
   }
   // What the plan changed is named in its lines, which the model reads.
@@ -152,12 +178,17 @@ const RulePlan kPlans[] = {
     {"DoubleSpeedOfASound", {{"set_clip_speed", {{"clip", 5}, {"speed", 2.0}}}}},
     {"TrimASound", {{"trim_clip", {{"clip", 5}, {"start", 1}, {"duration", 0.5}}}}},
     {"SplitASoundThenRemoveItsTail", {{"split_clip", {{"clip", 5}, {"at", 1.5}}}, {"remove_clip", {{"clip", 7}}}}},
-    // With Link off: what a ripple moves takes its partners along.
-    {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false},
-    {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false},
-    {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false},
-    {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false},
-    {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false},
+    // With Link off: what a ripple moves takes its partners along, and the
+    // sound of the picture edited alone goes aside where they land on it
+    // (the edit is done, the picture shrinking as growing).
+    {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false, false, 0, {}, true, true, true},
+    {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false, false, 0, {}, true, true, true},
+    {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false, false, 0, {}, true, true, true},
+    {"HalfSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}, false, false, 0, {}, true, true, true},
+    {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false, false, 0, {}, true,
+     true, true},
+    {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false, false, 0, {},
+     true, true, true},
     // An insert on the sound track would push the main track's pictures
     // open: refused, as a shift of them is.
     {"RippleInsertOnTheSoundTrack",
@@ -257,9 +288,6 @@ const RulePlan kLaterPlans[] = {
      {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
     {"ApartThenSlow", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}, false, false, 0,
      {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 3.5}}}}, true, false},
-    // Link off, the first picture deleted alone: its sound stays where it
-    // was, and goes aside where the later pairs close up onto it.
-    {"LinkOffFirstDeleted", {{"remove_clip", {{"clip", 1}}}}, false, false, 0, {}, true, true, true},
     // A J cut's lead cut by a ripple with the Magnet off.
     {"JRippleMagnetOff", {{"ripple_delete", {{"clip", 1}}}}, true, false, 'J', {}, false},
     {"JRippleSoundMagOff", {{"ripple_delete", {{"clip", 4}}}}, true, false, 'J', {}, false},
