@@ -18,6 +18,11 @@
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
 //   (f) each track's name is unique;
+//   (g) under the magnet no move along the main track, nor with Link off a
+//       ripple of a picture there, is refused for a clip lying where a
+//       sound the edit carries with its picture lands, when what lies there
+//       is a clip in no group lying from cut to cut, or the picture's own
+//       sound left where it was;
 // and a refused step leaves the project and its history as they were.
 //
 // A failing sequence is printed with RapidCheck's seed and shrunk; it is kept

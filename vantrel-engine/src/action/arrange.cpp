@@ -705,15 +705,6 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
   }
 }
 
-// A move under the magnet takes pictures out of the main lane and puts them
-// in at cuts; the clips of other tracks that go with them are taken out and
-// put in on their own tracks by as much. A clip there that goes with no
-// other (a sound left unlinked, say) then makes way as the lane's own clips
-// do: it closes up behind each such clip's old place and makes room at its
-// new one, so that it keeps its place beside the pictures around it rather
-// than lie in the way of a sound carried to its picture's new place. On a
-// track where nothing lies in the way the clips stay where they are. One
-// that lies across a cut the sounds go in at still refuses the move.
 // Whether the clip, off the main lane, goes with a picture there that the
 // edit leaves on it.
 bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
@@ -723,7 +714,22 @@ bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, v
   });
 }
 
+// A move under the magnet takes pictures out of the main lane and puts them
+// in at cuts; the clips of other tracks that go with them are taken out and
+// put in on their own tracks by as much. A clip there that goes with no
+// other and lies from a cut of the lane to a cut (a picture's sound left
+// unlinked, say) then makes way as the lane's own clips do: it closes up
+// behind each such clip's old place and makes room at its new one, so that
+// it keeps its place under the pictures it lay under rather than lie in the
+// way of a sound carried to its picture's new place. On a track where
+// nothing lies in the way the clips stay where they are. Any other clip in
+// the way (a sound put down within a picture) refuses the move.
 void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId main) {
+  std::unordered_set<int64_t> cuts;
+  for (const vm::Clip* c : p.timeline.track(main)->sorted_clips()) {
+    cuts.insert(c->timeline.start.value);
+    cuts.insert(c->timeline.end_value());
+  }
   for (vm::TrackId id : p.timeline.order) {
     const vm::Track* t = p.timeline.track(id);
     if (id == main || t == nullptr) continue;
@@ -734,7 +740,10 @@ void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId mai
     std::vector<const vm::Clip*> loose;
     for (const vm::Clip* c : t->sorted_clips()) {
       if (!a.touches(c->id)) {
-        if (link_group(p, c->id).size() == 1) loose.push_back(c);
+        if (link_group(p, c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
+            cuts.contains(c->timeline.end_value())) {
+          loose.push_back(c);
+        }
         continue;
       }
       const auto now = a.current(c->id);
@@ -1044,12 +1053,6 @@ std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) 
 }
 
 namespace {
-// A picture lifted off the main lane (an overlay made of it) keeps its
-// sound: as the lane closes up behind it, the later pairs' sounds close up
-// on their tracks too, and a sound of the lifted picture's they would run
-// onto goes, at its time, to the first other track of its kind free there
-// (a new one after its own when none is), so that it stays in sync with
-// its picture and plays on.
 EngineResult<CommandPtr> move_aside(EditContext& ctx, Arrangement a,
                                     std::vector<std::pair<vm::TrackId, vm::Clip>> crowded, vm::TrackId main);
 
@@ -1073,6 +1076,12 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> in_the_way(const Arrangement& a, c
   return crowded;
 }
 
+// A picture lifted off the main lane (an overlay made of it) keeps its
+// sound: as the lane closes up behind it, the later pairs' sounds close up
+// on their tracks too, and a sound of the lifted picture's they would run
+// onto goes, at its time, to the first other track of its kind free there
+// (a new one after its own when none is), so that it stays in sync with
+// its picture and plays on.
 EngineResult<CommandPtr> lift_off_main(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& lifted,
                                        vm::TrackId main) {
   auto crowded = in_the_way(a, ctx.project, lifted, main, false);
