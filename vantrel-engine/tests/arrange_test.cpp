@@ -1104,6 +1104,21 @@ TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
   }
 }
 
+// A sound of no group put down within a picture, not from cut to cut, is
+// no picture's: it stays where it was put, and a sound carried onto it
+// refuses the move, which changes nothing.
+TEST(LinkedEdits, ASoundPutDownWithinAPictureStillRefusesAMoveOntoIt) {
+  Linked s;
+  apply_ok(s.engine, Action::LinkClips{{s.a, s.c}});
+  s.engine.set_edit_rules({false, false});
+  apply_ok(s.engine, Action::TrimClip{s.c_sound, span(150, 30)});
+  s.engine.set_edit_rules({true, true});
+  const vm::Project before = s.project();
+  EXPECT_EQ(apply_error(s.engine, Action::InsertMove{s.b, s.video, at(144)}),
+            "clip overlaps an existing clip on " + s.audio.display());
+  EXPECT_EQ(s.project(), before);
+}
+
 // With Link off under the magnet an edit of b edits b alone: its sound stays
 // where it was, and the ripple carries c with its sound along. Where c's
 // sound lands on b's, b's goes aside at its time to another sound track (a
