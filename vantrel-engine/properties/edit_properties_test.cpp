@@ -18,6 +18,11 @@
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
 //   (f) each track's name is unique;
+//   (g) under the magnet no move along the main track, nor with Link off a
+//       ripple of a picture there, is refused for a clip lying where a
+//       sound the edit carries with its picture lands, when what lies there
+//       is a clip in no group lying from cut to cut, or the picture's own
+//       sound left where it was;
 // and a refused step leaves the project and its history as they were.
 //
 // A failing sequence is printed with RapidCheck's seed and shrunk; it is kept
@@ -295,6 +300,9 @@ class Harness {
     auto result = engine_.apply(*action);
     if (!result) {
       if (!(project() == before.project)) return "a refused step (" + result.error().to_string() + ") changed the project";
+      if (auto broke = move_refused(before, *action, result.error()); !broke.empty()) {
+        return broke + "\nbefore:" + describe(before.project);
+      }
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
       return {};
     }
@@ -691,6 +699,84 @@ class Harness {
     return {};
   }
 
+  // (g) Under the magnet a clip of the main track moved along it goes in at
+  // a cut with its partners (Link on), and what lies in their way makes way:
+  // a clip in no group closes up and makes room as the pictures do, and a
+  // sound its picture leaves where it was (Link off, and so too for a
+  // delete, trim or retime of the picture alone) goes aside. No such edit is
+  // refused for an overlap while every sound of a pair lies within its
+  // picture (a J or L cut's lead or tail that would run onto the sound
+  // beside it refuses it) and, on the tracks of those sounds, every other
+  // clip is in no group and lies from a cut of the main track to a cut, or
+  // past its end; for the ripples, while there is no such other clip (one
+  // in the way of what a ripple carries refuses it).
+  static std::string move_refused(const Snapshot& before, const Action& action, const EngineError& error) {
+    if (!before.rules.magnet || !before.main) return {};
+    if (!error.is<EngineError::Project>() || !error.as<EngineError::Project>().is<vm::ProjectError::ClipOverlap>()) {
+      return {};
+    }
+    const vm::Project& p = before.project;
+    const vm::Timeline& tl = p.timeline;
+    const auto on_main = [&](vm::ClipId c) { return tl.track_of_clip(c) == before.main; };
+    bool along = false;
+    if (const auto* m = std::get_if<Action::InsertMove>(&action.kind)) {
+      along = m->track == *before.main && on_main(m->clip);
+    }
+    // The window's drag of a selection along its tracks, a picture of the
+    // main track among it, each other clip of it a partner of such a
+    // picture (the magnet places it; one the user places lands where put).
+    if (const auto* g = std::get_if<Action::MoveClips>(&action.kind)) {
+      const auto picture_moved = [&](vm::ClipId c) {
+        return std::ranges::any_of(action::arrange::link_group(p, c), [&](vm::ClipId m) {
+          return on_main(m) && std::ranges::any_of(g->moves, [&](const auto& x) { return x.clip == m; });
+        });
+      };
+      along = std::ranges::all_of(g->moves, [&](const auto& m) {
+                return tl.track_of_clip(m.clip) == m.track && (on_main(m.clip) || picture_moved(m.clip));
+              }) &&
+              std::ranges::any_of(g->moves, [&](const auto& m) { return m.track == *before.main; });
+    }
+    if (!before.rules.linkage) {
+      if (const auto* d = std::get_if<Action::DeleteClips>(&action.kind)) along = std::ranges::all_of(d->clips, on_main);
+      if (const auto* d = std::get_if<Action::RippleDelete>(&action.kind)) along = on_main(d->clip);
+      if (const auto* t = std::get_if<Action::TrimClip>(&action.kind)) along = on_main(t->clip);
+      if (const auto* r = std::get_if<Action::SetClipSpeed>(&action.kind)) along = on_main(r->clip);
+      if (const auto* r = std::get_if<Action::SetSpeedCurve>(&action.kind)) along = on_main(r->clip);
+    }
+    if (!along) return {};
+    const bool ripple = !std::holds_alternative<Action::InsertMove>(action.kind) &&
+                        !std::holds_alternative<Action::MoveClips>(action.kind);
+    std::set<int64_t> cuts;
+    int64_t lane_end = 0;
+    for (const vm::Clip* c : tl.track(*before.main)->sorted_clips()) {
+      cuts.insert(c->timeline.start.value);
+      cuts.insert(c->timeline.end_value());
+      lane_end = std::max(lane_end, c->timeline.end_value());
+    }
+    std::set<vm::TrackId> paired;
+    for (const vm::Clip* c : all_clips(p)) {
+      if (on_main(c->id)) continue;
+      const auto group = action::arrange::link_group(p, c->id);
+      if (std::ranges::none_of(group, on_main)) continue;
+      paired.insert(*tl.track_of_clip(c->id));
+      const bool within = std::ranges::any_of(group, [&](vm::ClipId m) {
+        const vm::TimeRange& r = p.clip(m)->timeline;
+        return on_main(m) && r.start.value <= c->timeline.start.value && c->timeline.end_value() <= r.end_value();
+      });
+      if (!within) return {};
+    }
+    for (const vm::Clip* c : all_clips(p)) {
+      if (!paired.contains(*tl.track_of_clip(c->id))) continue;
+      const auto group = action::arrange::link_group(p, c->id);
+      if (std::ranges::any_of(group, on_main)) continue;
+      // A group of such clips keeps its offsets: it does not make way.
+      if (ripple || group.size() > 1) return {};
+      const bool at_cuts = cuts.contains(c->timeline.start.value) && cuts.contains(c->timeline.end_value());
+      if (!at_cuts && c->timeline.start.value < lane_end) return {};
+    }
+    return "(g) a move or ripple along the main track was refused: " + error.to_string();
+  }
+
   std::string names_unique() const {
     std::set<std::string> seen;
     for (vm::TrackId t : project().timeline.order) {
@@ -1019,6 +1105,20 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0, 0}, {0, 10, 0, 0, 0, 0, 0}}, true, true},
        {{16, 0, 2, 0}, {6, 1, 0, 0}, {24, 0, 0, 0}, {7, 1, 0, 0}, {24, 0, 0, 0}, {3, 1, 15, 0}, {24, 0, 0, 0},
         {0, 1, 0, 90}}},
+      // The first and last pictures linked together leave the last one's
+      // sound in no group; the middle pair then goes past the last.
+      {"a pair moved past two linked clips of the main track goes in at the end, the sound in its way making way",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 8, 1, 0, 0, 0, 0}, {0, 10, 1, 0, 0, 0, 0}}, true, true, 1},
+       {{16, 0, 2, 0}, {0, 1, 0, 90}}},
+      {"a pair dragged as a selection past two linked clips of the main track goes in at the end",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 8, 1, 0, 0, 0, 0}, {0, 10, 1, 0, 0, 0, 0}}, true, true, 1},
+       {{16, 0, 2, 0}, {26, 1, 1, 90}}},
+      // Link off, the first picture (split in two) edited alone leaves its
+      // sound where the next pair's closes up.
+      {"a picture deleted with Link off under the magnet sends its sound aside of the later pairs",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 0}, {{6, 6, 0, 0}}},
+      {"a picture moved along the main track with Link off sends its sound aside of the later pairs",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 0}, {{0, 182, 0, 51}}},
       {"a J cut's sound moved beside a group of two main-track clips keeps the lane whole",
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0}, {0, 28, 2, 0, 4, 950, 1}}, true, true},
        {{16, 56, 4, 0}, {0, 0, 0, 0}}},

@@ -1045,6 +1045,121 @@ TEST(LinkedEdits, ARippleLeavesAPartnerBeforeItOnItsTrackWhereItIs) {
   }
 }
 
+// a and c of the main lane in one group, which c's sound leaves (it goes
+// with nothing now): a move of b along the lane, or of c past a, is done as
+// it is without the group. The pictures go in at cuts, b's sound goes with
+// b, and a sound of no group that lies where a carried sound lands makes
+// way as the pictures do (it closes up behind the sound's old place and
+// makes room at its new one), where the move was refused for an overlap.
+// With the group holding c's sound as well, that sound goes with c.
+TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    std::vector<int64_t> lane;  // a, b, c
+    int64_t b_sound, c_sound;   // with Link on
+  };
+  // V1: a [0,96)  b [96,144)  c [144,192); A1: b's sound [96,144), c's [144,192).
+  const Case cases[] = {
+      {"b dragged past c", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(144)}); },
+       {0, 144, 96}, 144, 96},
+      {"b and its sound dragged past c as a group",
+       [](const Linked& s) {
+         return Action(Action::MoveClips{{{s.b, s.video, at(200)}, {s.b_sound, s.audio, at(200)}}});
+       },
+       {0, 144, 96}, 144, 96},
+      {"b's sound dragged past c's", [](const Linked& s) { return Action(Action::MoveClip{s.b_sound, s.audio, at(190)}); },
+       {0, 144, 96}, 144, 96},
+      {"c dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.c, s.video, at(0)}); },
+       {48, 144, 0}, 144, 96},
+      {"b dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(0)}); },
+       {48, 0, 144}, 0, 144},
+  };
+  for (const bool sound_in_group : {false, true}) {
+    for (const bool linkage : {true, false}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (linkage ? "" : ", Link off") +
+                     (sound_in_group ? ", c's sound in the group" : ""));
+        Linked s;
+        if (sound_in_group) {
+          apply_ok(s.engine, Action::LinkClips{{s.a, s.c, s.c_sound}});
+        } else {
+          apply_ok(s.engine, Action::LinkClips{{s.a, s.c}});
+          ASSERT_EQ(action::arrange::link_group(s.project(), s.c_sound).size(), 1u);
+        }
+        s.engine.set_edit_rules({true, linkage});
+        const vm::Project before = s.project();
+        // A sound dragged with Link off goes where it is put, onto c's or not at all.
+        if (!linkage && c.action(s).is<Action::MoveClip>()) continue;
+        apply_ok(s.engine, c.action(s));
+        EXPECT_TRUE(packed(s.project(), s.video));
+        EXPECT_EQ((std::vector<int64_t>{s.start(s.a), s.start(s.b), s.start(s.c)}), c.lane);
+        if (linkage) {
+          EXPECT_EQ(s.start(s.b_sound), s.start(s.b));
+          EXPECT_EQ(s.start(s.c_sound), sound_in_group ? s.start(s.c) : c.c_sound);
+        }
+        s.undo_and_redo(before);
+      }
+    }
+  }
+}
+
+// A sound of no group put down within a picture, not from cut to cut, is
+// no picture's: it stays where it was put, and a sound carried onto it
+// refuses the move, which changes nothing.
+TEST(LinkedEdits, ASoundPutDownWithinAPictureStillRefusesAMoveOntoIt) {
+  Linked s;
+  apply_ok(s.engine, Action::LinkClips{{s.a, s.c}});
+  s.engine.set_edit_rules({false, false});
+  apply_ok(s.engine, Action::TrimClip{s.c_sound, span(150, 30)});
+  s.engine.set_edit_rules({true, true});
+  const vm::Project before = s.project();
+  EXPECT_EQ(apply_error(s.engine, Action::InsertMove{s.b, s.video, at(144)}),
+            "clip overlaps an existing clip on " + s.audio.display());
+  EXPECT_EQ(s.project(), before);
+}
+
+// With Link off under the magnet an edit of b edits b alone: its sound stays
+// where it was, and the ripple carries c with its sound along. Where c's
+// sound lands on b's, b's goes aside at its time to another sound track (a
+// new one after A1), as the sound of a picture lifted off the lane does,
+// whether b shrinks, goes or moves; where it does not, it stays on A1.
+TEST(LinkedEdits, WithLinkOffASoundItsPictureLeavesGoesAsideOfTheRipple) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    int64_t c;
+    bool aside;
+  };
+  const Case cases[] = {
+      {"b deleted", [](const Linked& s) { return Action(Action::DeleteClips{{s.b}}); }, 96, true},
+      {"b ripple-deleted", [](const Linked& s) { return Action(Action::RippleDelete{s.b}); }, 96, true},
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 120, true},
+      {"b trimmed to 24", [](const Linked& s) { return Action(Action::TrimClip{s.b, span(96, 24)}); }, 120, true},
+      {"b dragged past c", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(144)}); }, 96, true},
+      {"b dragged past c as a selection",
+       [](const Linked& s) { return Action(Action::MoveClips{{{s.b, s.video, at(200)}}}); }, 96, true},
+      {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 192, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({true, false});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, c.action(s));
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(s.c), c.c);
+    EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+    EXPECT_EQ(s.project().timeline.track_of_clip(s.c_sound), s.audio);
+    EXPECT_EQ(s.start(s.b_sound), 96);
+    EXPECT_EQ(s.length(s.b_sound), 48);
+    const auto track = s.project().timeline.track_of_clip(s.b_sound);
+    ASSERT_TRUE(track.has_value());
+    EXPECT_EQ(s.project().timeline.track(*track)->kind, vm::TrackKind::Audio);
+    EXPECT_EQ(*track != s.audio, c.aside);
+    s.undo_and_redo(before);
+  }
+}
+
 // A copy put into a cut keeps the transition there when a cut joins the
 // same two pictures again (one of them the copy): Ctrl+D of b in a | b | c,
 // with a fade from b into c, ends a | b | b' | c with the fade from b' into

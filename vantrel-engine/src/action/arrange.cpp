@@ -705,12 +705,84 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
   }
 }
 
+// Whether the clip, off the main lane, goes with a picture there that the
+// edit leaves on it.
+bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
+  return std::ranges::any_of(link_group(p, clip), [&](vm::ClipId m) {
+    const auto there = a.current(m);
+    return m != clip && p.timeline.track_of_clip(m) == main && there && there->first == main;
+  });
+}
+
+// A move under the magnet takes pictures out of the main lane and puts them
+// in at cuts; the clips of other tracks that go with them are taken out and
+// put in on their own tracks by as much. A clip there that goes with no
+// other and lies from a cut of the lane to a cut (a picture's sound left
+// unlinked, say) then makes way as the lane's own clips do: it closes up
+// behind each such clip's old place and makes room at its new one, so that
+// it keeps its place under the pictures it lay under rather than lie in the
+// way of a sound carried to its picture's new place. On a track where
+// nothing lies in the way the clips stay where they are. Any other clip in
+// the way (a sound put down within a picture) refuses the move.
+void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId main) {
+  std::unordered_set<int64_t> cuts;
+  for (const vm::Clip* c : p.timeline.track(main)->sorted_clips()) {
+    cuts.insert(c->timeline.start.value);
+    cuts.insert(c->timeline.end_value());
+  }
+  for (vm::TrackId id : p.timeline.order) {
+    const vm::Track* t = p.timeline.track(id);
+    if (id == main || t == nullptr) continue;
+    struct Carried {
+      int64_t from, length, to, now_length;
+    };
+    std::vector<Carried> carried;
+    std::vector<const vm::Clip*> loose;
+    for (const vm::Clip* c : t->sorted_clips()) {
+      if (!a.touches(c->id)) {
+        if (link_group(p, c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
+            cuts.contains(c->timeline.end_value())) {
+          loose.push_back(c);
+        }
+        continue;
+      }
+      const auto now = a.current(c->id);
+      if (!now || now->first != id || now->second.timeline.start.value == c->timeline.start.value) continue;
+      // A sound whose picture leaves the lane is not put in at a cut.
+      if (!with_picture(a, p, c->id, main)) continue;
+      carried.push_back({c->timeline.start.value, c->timeline.duration.value, now->second.timeline.start.value,
+                         now->second.timeline.duration.value});
+    }
+    // Where none lies in the way the track's clips stay as they are.
+    const bool in_the_way = std::ranges::any_of(carried, [&](const Carried& m) {
+      return std::ranges::any_of(loose, [&](const vm::Clip* c) {
+        return c->timeline.start.value < m.to + m.now_length && m.to < c->timeline.end_value();
+      });
+    });
+    if (!in_the_way) continue;
+    std::sort(carried.begin(), carried.end(), [](const Carried& x, const Carried& y) { return x.to < y.to; });
+    for (const vm::Clip* c : loose) {
+      int64_t at = c->timeline.start.value;
+      for (const Carried& m : carried) {
+        if (m.from < c->timeline.start.value) at -= m.length;
+      }
+      for (const Carried& m : carried) {
+        if (at >= m.to) at += m.now_length;
+      }
+      a.shift(c->id, at - c->timeline.start.value);
+    }
+  }
+}
+
 bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
   const auto main = main_lane(project.timeline);
   if (!main) return false;
   return std::any_of(clips.begin(), clips.end(),
                      [&](vm::ClipId c) { return project.timeline.track_of_clip(c) == main; });
 }
+
+EngineResult<CommandPtr> commit_leaving(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& named,
+                                        std::vector<std::pair<vm::TrackId, vm::Clip>> crowded = {});
 
 // A retime of the clip and its partners, each given its new form by `form`.
 EngineResult<CommandPtr> retime(EditContext& ctx,
@@ -757,7 +829,7 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     ripple_resized(a, ctx.project, resized);
   }
   a.bring_partners();
-  return std::move(a).commit(ctx);
+  return commit_leaving(ctx, std::move(a), targets);
 }
 
 // The inverses of an edit's steps as one command.
@@ -981,6 +1053,29 @@ std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) 
 }
 
 namespace {
+EngineResult<CommandPtr> move_aside(EditContext& ctx, Arrangement a,
+                                    std::vector<std::pair<vm::TrackId, vm::Clip>> crowded, vm::TrackId main);
+
+// The partners off the main lane of the clips `of` that lie, as the edit
+// leaves them, where it carries another clip of their track: with
+// `left_only`, only those the edit leaves where they are.
+std::vector<std::pair<vm::TrackId, vm::Clip>> in_the_way(const Arrangement& a, const vm::Project& p,
+                                                         const std::vector<vm::ClipId>& of, vm::TrackId main,
+                                                         bool left_only) {
+  std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
+  std::unordered_set<vm::ClipId> seen;
+  for (vm::ClipId clip : of) {
+    for (vm::ClipId m : link_group(p, clip)) {
+      if (std::find(of.begin(), of.end(), m) != of.end() || !seen.insert(m).second) continue;
+      if (left_only && a.touches(m)) continue;
+      auto now = a.current(m);
+      if (!now || now->first == main || a.free_on(now->first, now->second.timeline, m)) continue;
+      crowded.push_back(std::move(*now));
+    }
+  }
+  return crowded;
+}
+
 // A picture lifted off the main lane (an overlay made of it) keeps its
 // sound: as the lane closes up behind it, the later pairs' sounds close up
 // on their tracks too, and a sound of the lifted picture's they would run
@@ -989,17 +1084,48 @@ namespace {
 // its picture and plays on.
 EngineResult<CommandPtr> lift_off_main(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& lifted,
                                        vm::TrackId main) {
+  auto crowded = in_the_way(a, ctx.project, lifted, main, false);
+  return move_aside(ctx, std::move(a), std::move(crowded), main);
+}
+
+// The clips of the main lane among `named` before the edit.
+std::vector<vm::ClipId> on_main_of(const vm::Project& p, const std::vector<vm::ClipId>& named, vm::TrackId main) {
+  std::vector<vm::ClipId> out;
+  for (vm::ClipId c : named) {
+    if (p.timeline.track_of_clip(c) == main) out.push_back(c);
+  }
+  return out;
+}
+
+// With Link off an edit of a picture of the main lane (`named`) edits it
+// alone: its sound stays where it is, while the magnet's ripple carries the
+// later pairs along, each sound with its picture. A sound so left where one
+// of them lands goes aside (move_aside), as the sound of a picture lifted
+// off the lane does, so that every pair plays in step and the lane stays
+// whole whether the picture grew or shrank. Any other clip in the way of
+// what the ripple carries refuses the edit. `crowded` holds the clips the
+// edit already sends aside.
+EngineResult<CommandPtr> commit_leaving(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& named,
+                                        std::vector<std::pair<vm::TrackId, vm::Clip>> crowded) {
   const vm::Project& p = ctx.project;
-  std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
-  std::unordered_set<vm::ClipId> seen;
-  for (vm::ClipId clip : lifted) {
-    for (vm::ClipId m : link_group(p, clip)) {
-      if (std::find(lifted.begin(), lifted.end(), m) != lifted.end() || !seen.insert(m).second) continue;
-      auto now = a.current(m);
-      if (!now || now->first == main || a.free_on(now->first, now->second.timeline, m)) continue;
-      crowded.push_back(std::move(*now));
+  const auto main = main_lane(p.timeline);
+  if (!main) return std::move(a).commit(ctx);
+  if (ctx.rules.magnet && !ctx.rules.linkage) {
+    for (auto& left : in_the_way(a, p, on_main_of(p, named, *main), *main, true)) {
+      if (std::ranges::none_of(crowded, [&](const auto& x) { return x.second.id == left.second.id; })) {
+        crowded.push_back(std::move(left));
+      }
     }
   }
+  return move_aside(ctx, std::move(a), std::move(crowded), *main);
+}
+
+// Each of the `crowded` clips, as the edit leaves it, goes at its time to
+// the first other track of its kind free there (a new one after its own
+// when none is), out of the way of what the edit carries onto its own.
+EngineResult<CommandPtr> move_aside(EditContext& ctx, Arrangement a,
+                                    std::vector<std::pair<vm::TrackId, vm::Clip>> crowded, vm::TrackId main) {
+  const vm::Project& p = ctx.project;
   if (crowded.empty()) return std::move(a).commit(ctx);
   std::optional<Created<vm::TrackId>> made;
   for (auto& [own, sound] : crowded) {
@@ -1067,7 +1193,8 @@ EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::Tra
       a.put(track, std::move(moved));
       insert_into(a, p, *lead, lane, cut.start);
       a.bring_partners();
-      return std::move(a).commit(ctx);
+      make_way_for_partners(a, p, lane);
+      return commit_leaving(ctx, std::move(a), {});
     }
   }
   vm::Clip moved = c;
@@ -1188,13 +1315,16 @@ EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::
   if (ctx.rules.magnet && reaches_main) {
     pack_group_on_main(a, p, *main, moves);
     a.bring_partners();
+    make_way_for_partners(a, p, *main);
     // The pictures lifted off the main lane keep their sounds, as one lifted
     // alone does.
-    std::vector<vm::ClipId> lifted;
+    std::vector<vm::ClipId> lifted, along;
     for (const auto& m : moves) {
-      if (m.track != *main && p.timeline.track_of_clip(m.clip) == *main) lifted.push_back(m.clip);
+      if (p.timeline.track_of_clip(m.clip) != *main) continue;
+      (m.track == *main ? along : lifted).push_back(m.clip);
     }
-    return lift_off_main(ctx, std::move(a), lifted, *main);
+    auto crowded = in_the_way(a, p, lifted, *main, false);
+    return commit_leaving(ctx, std::move(a), along, std::move(crowded));
   } else {
     for (const auto& m : moves) {
       vm::Clip moved = *p.clip(m.clip);
@@ -1211,7 +1341,10 @@ EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::Trac
   Arrangement a(ctx);
   insert_into(a, ctx.project, clip, track, position.value);
   a.bring_partners();
-  return std::move(a).commit(ctx);
+  if (const auto main = main_lane(ctx.project.timeline); ctx.rules.magnet && main == track) {
+    make_way_for_partners(a, ctx.project, *main);
+  }
+  return commit_leaving(ctx, std::move(a), {clip});
 }
 
 namespace {
@@ -1431,7 +1564,7 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
   }
   a.bring_partners();
   grow_other_parts(ctx.project, a, ids, regrown);
-  return std::move(a).commit(ctx);
+  return commit_leaving(ctx, std::move(a), ids);
 }
 
 EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips, bool groups,
@@ -1486,7 +1619,7 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
     }
   }
   a.bring_partners();
-  return std::move(a).commit(ctx);
+  return commit_leaving(ctx, std::move(a), removed);
 }
 
 namespace {

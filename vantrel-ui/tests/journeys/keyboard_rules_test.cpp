@@ -376,6 +376,62 @@ INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
 INSTANTIATE_TEST_SUITE_P(SoundDrags, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Clips 1 and 3 of V1 in one link group (clip 3's sound in none now, as
+// link_clips leaves it): clip 2, clicked (with its sound) and dragged by
+// the mouse along V1 to the end, goes in there with its sound; clip 3
+// closes up, clip 3's sound makes way under it, and clip 1 stays.
+TEST_F(TimelineRules, APairDraggedPastTwoLinkedClipsOfV1GoesInAtTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        if (c.at(0) == 3) c.at(1)["link"] = 1;
+        if (c.at(0) == 4 || c.at(0) == 6) c.at(1)["link"] = nullptr;
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != "2") continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      y = lane.y + lane.h / 2;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(95 - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(y, 0);
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  const json after = saved();
+  expect_rules(after);
+  const auto places = places_of(after);
+  // Track, start and length of each clip, in ticks at 30 fps.
+  const std::map<std::int64_t, std::array<std::int64_t, 3>> expected = {
+      {1, {1, 0, 30}}, {3, {1, 30, 30}}, {2, {1, 60, 30}}, {4, {2, 0, 30}}, {6, {2, 30, 30}}, {5, {2, 60, 30}}};
+  for (const auto& [id, place] : expected) {
+    ASSERT_TRUE(places.count(id)) << "clip " << id;
+    EXPECT_EQ(places.at(id), place) << "clip " << id;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
 // Two pairs selected together (a click, then a Shift+click) and dragged by
 // the mouse along V1, onto the sound track, or above V1: the main track is
 // whole, each pair keeps its sound with it and in step, and undo, redo and

@@ -30,6 +30,7 @@ struct RulePlan {
   std::vector<std::pair<std::string, json>> setup = {};
   bool magnet = true;  // the Magnet toggle
   bool setup_link = true;  // the Link toggle for the setup's plan
+  bool done = false;  // the plan is done, not refused
 };
 
 class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
@@ -41,7 +42,10 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   const bool apart = !GetParam().setup.empty() && !GetParam().setup_link;
   bool spread = false;
   for (const auto& [tool, args] : GetParam().setup) spread |= tool == "link_clips";
-  cut_pairs_ = GetParam().cut != 0 || apart;
+  // With Link off a picture the plan names is edited alone: its pair lies
+  // apart after it, and only the other pairs keep together.
+  const bool alone = !GetParam().link && GetParam().cut == 0 && !apart && !spread;
+  cut_pairs_ = GetParam().cut != 0 || apart || alone;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
     const auto place = [&](int id, std::int64_t start, std::int64_t length) {
       for (auto& t : project["timeline"]["tracks"]) {
@@ -84,6 +88,29 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   } else {
     EXPECT_EQ(transition_fault(project), "") << said_;
   }
+  // The file without the link groups of the clips the plan names.
+  const auto without_named = [&](json file) {
+    std::set<json> groups;
+    const auto links = links_of(before);
+    for (const auto& [tool, args] : GetParam().calls) {
+      if (!args.contains("clip") || !links.count(args["clip"].get<std::int64_t>())) continue;
+      if (const json& link = links.at(args["clip"].get<std::int64_t>()); !link.is_null()) groups.insert(link);
+    }
+    for (auto& t : file["timeline"]["tracks"]) {
+      json kept = json::array();
+      for (const auto& c : t.at(1).value("clips", json::array())) {
+        if (!groups.count(c.at(1)["link"])) kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    return file;
+  };
+  if (alone) {
+    const json others = without_named(project);
+    EXPECT_EQ(pair_fault(others, 1, 2), "") << said_;
+    EXPECT_EQ(link_offset_fault(without_named(before), others), "") << said_;
+    EXPECT_EQ(sync_fault(without_named(before), others), "") << said_;
+  }
   // No clip starts before the timeline does.
   for (const auto& [id, place] : places_of(project)) EXPECT_GE(place[1], 0) << "clip " << id << "; " << said_;
   // A split part plays on from where the part before it stopped, over the
@@ -91,17 +118,18 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   EXPECT_EQ(split_source_fault(before, project), "") << said_;
   // A J cut's lead that no longer fits may be cut off; its sound keeps in
   // step with its picture all the same.
-  if (GetParam().cut == 0 && !spread) {
+  if (GetParam().cut == 0 && !spread && !alone) {
     EXPECT_EQ(link_offset_fault(before, project), "") << said_;
   }
-  if (!spread) {
+  if (!spread && !alone) {
     EXPECT_EQ(sync_fault(before, project), "") << said_;
   }
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
-  // A link group on V1 blocks no edit between its clips: the edit is done.
-  if (spread) {
+  // A link group on V1 blocks no edit between its clips, nor a sound its
+  // picture left with Link off the ripple after it: the edit is done.
+  if (spread || GetParam().done) {
     EXPECT_NE(project, before) << "refused: " << said_;
   }
   if (project == before) return;
@@ -150,12 +178,17 @@ const RulePlan kPlans[] = {
     {"DoubleSpeedOfASound", {{"set_clip_speed", {{"clip", 5}, {"speed", 2.0}}}}},
     {"TrimASound", {{"trim_clip", {{"clip", 5}, {"start", 1}, {"duration", 0.5}}}}},
     {"SplitASoundThenRemoveItsTail", {{"split_clip", {{"clip", 5}, {"at", 1.5}}}, {"remove_clip", {{"clip", 7}}}}},
-    // With Link off: what a ripple moves takes its partners along.
-    {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false},
-    {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false},
-    {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false},
-    {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false},
-    {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false},
+    // With Link off: what a ripple moves takes its partners along, and the
+    // sound of the picture edited alone goes aside where they land on it
+    // (the edit is done, the picture shrinking as growing).
+    {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false, false, 0, {}, true, true, true},
+    {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false, false, 0, {}, true, true, true},
+    {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false, false, 0, {}, true, true, true},
+    {"HalfSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}, false, false, 0, {}, true, true, true},
+    {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false, false, 0, {}, true,
+     true, true},
+    {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false, false, 0, {},
+     true, true, true},
     // An insert on the sound track would push the main track's pictures
     // open: refused, as a shift of them is.
     {"RippleInsertOnTheSoundTrack",
@@ -240,6 +273,11 @@ const RulePlan kLaterPlans[] = {
      {{"link_clips", {{"clips", json::array({1, 3})}}}}},
     {"LinkedSplitFirst", {{"split_clip", {{"clip", 1}, {"at", 0.5}}}, {"ripple_delete", {{"clip", 2}}}}, true, false, 0,
      {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    // Clip 3's sound, in no group now, makes way as clip 3 closes up.
+    {"LinkedMoveMid", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
+    {"LinkedMoveLastFirst", {{"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 0}}}}, true, false, 0,
+     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
     // The same edits without the link group.
     {"MoveMidLater", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}},
     // Clip 2's sound moved off its picture with Link off, then a ripple
@@ -274,17 +312,6 @@ const RulePlan kLaterPlans[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Later, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Fault: with clips 1 and 3 of V1 in one link group, moving clip 2 (with
-// its sound) later on V1 is refused, "it would overlap another clip on
-// track Audio 1", where the same move without the group is done.
-const RulePlan kLaterFaults[] = {
-    {"LinkedMoveMid", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}, true, false, 0,
-     {{"link_clips", {{"clips", json::array({1, 3})}}}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLaterFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(NewTracks, EveryPlanKeepsTheRules, ::testing::ValuesIn(kNewTrackPlans),
