@@ -94,7 +94,7 @@ Rectangle {
                                        snap_target: 0, lane: 0, snapped: false, insert: false,
                                        new_track: false, unchanged: true, valid: false, sent: -1 })
     readonly property var no_trim: ({ linked: [], duration: 0, start: 0, snap_target: 0,
-                                       snapped: false, unchanged: true, valid: false })
+                                       snapped: false, unchanged: true, valid: false, blocked: "" })
     readonly property var no_group: ({ ghosts: [], moves: [], delta: 0, lane_offset: 0,
                                         snap_target: 0, snapped: false, unchanged: true,
                                         valid: false })
@@ -325,6 +325,9 @@ Rectangle {
         const ti = TimelineInteraction
         const p = trim_preview
         if ((p.valid || p.locked) && !p.unchanged) Session.trim_clip(ti.trim_clip, p.start, p.duration)
+        // An edge the pointer pulled that found no room: said, not dropped silently.
+        else if (p.valid && !!p.blocked && Math.abs(root.trim_delta_ticks) >= 1)
+            Session.show_passing_notice("Couldn't trim the clip: " + p.blocked)
         ti.trim_track = ""
         ti.trim_clip = ""
         ti.trim_delta = 0

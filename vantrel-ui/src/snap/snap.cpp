@@ -352,19 +352,36 @@ namespace {
 
 struct Limits {
   std::int64_t lower, upper;
+  // What holds each bound, for the refusal of a trim that finds no room.
+  const char* lower_why = nullptr;
+  const char* upper_why = nullptr;
 };
 
-Limits trim_limits(const ClipBounds& b, bool start_edge, bool magnet_main) {
+// The room of one clip's edge. Under a ripple the clips after the edge move
+// with it, so only the clip's media and the start of the timeline bound it.
+Limits trim_limits(const ClipBounds& b, bool start_edge, bool ripple, bool partner) {
   const std::int64_t start = b.start;
   const std::int64_t end = static_cast<std::int64_t>(b.start) + b.duration;
+  const char* no_frames = "a clip keeps at least one frame";
   if (start_edge) {
-    const std::int64_t floor_start =
-        magnet_main ? std::max<std::int64_t>(0, start - b.head_room)
-                    : std::max<std::int64_t>(0, std::max<std::int64_t>(start - b.head_room, b.prev_end));
-    return {floor_start - start, static_cast<std::int64_t>(b.duration) - 1};
+    const std::int64_t media = start - b.head_room;
+    std::int64_t floor_start = std::max<std::int64_t>(0, media);
+    const char* why = media >= 0 ? (partner ? "its linked clip's media has no earlier frames"
+                                            : "its media has no earlier frames")
+                                 : "the timeline starts there";
+    if (!ripple && b.prev_end > floor_start) {
+      floor_start = b.prev_end;
+      why = partner ? "the clip before its linked clip leaves no room" : "the clip before it leaves no room";
+    }
+    return {floor_start - start, static_cast<std::int64_t>(b.duration) - 1, why, no_frames};
   }
-  const std::int64_t upper = magnet_main ? b.tail_room : std::min<std::int64_t>(end + b.tail_room, b.next_start) - end;
-  return {1 - static_cast<std::int64_t>(b.duration), upper};
+  std::int64_t upper = b.tail_room;
+  const char* why = partner ? "its linked clip's media has no later frames" : "its media has no later frames";
+  if (!ripple && b.next_start != kNoNext && b.next_start - end < upper) {
+    upper = b.next_start - end;
+    why = partner ? "the clip after its linked clip leaves no room" : "the clip after it leaves no room";
+  }
+  return {1 - static_cast<std::int64_t>(b.duration), upper, no_frames, why};
 }
 
 }  // namespace
@@ -396,22 +413,36 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
   const std::int64_t end = sat_add(bounds->start, bounds->duration);
   const std::int64_t edge = start_edge ? bounds->start : end;
 
-  const Limits own_room = trim_limits(*bounds, start_edge, magnet && is_main_track(tracks, track_id));
-  Limits lim = own_room;
   const ClipRow* own = find_clip(*find_track(tracks, track_id), clip_id);
   std::vector<ClipRef> partners;
   if (linked && !own->link_group.empty()) {
     for (const ClipRef& ref : timeline::flatten_clips(timeline)) {
       if (ref.link_group != own->link_group) continue;
       if (ref.track_id == track_id && ref.clip_id == clip_id) continue;
-      const auto b = clip_bounds(tracks, ref.track_id, ref.clip_id);
-      if (!b) continue;
-      // A partner on a locked track holds the whole group, as in a drag.
-      if (find_track(tracks, ref.track_id)->locked) return locked_trim(*bounds, start_edge, delta, own_room);
-      const Limits l = trim_limits(*b, start_edge, magnet && is_main_track(tracks, ref.track_id));
-      lim.lower = std::max(lim.lower, l.lower);
-      lim.upper = std::min(lim.upper, l.upper);
+      if (!clip_bounds(tracks, ref.track_id, ref.clip_id)) continue;
       partners.push_back(ref);
+    }
+  }
+  // Under the magnet a trim that reaches the main track, by the clip or by a
+  // partner the trim takes along, ripples every track it trims: each clip's
+  // later neighbours, and their partners, follow its edge. The neighbours
+  // then bound no edge; whether what is pushed may move is the program's
+  // to say when the trim is sent.
+  bool ripple = magnet && is_main_track(tracks, track_id);
+  for (const ClipRef& p : partners) ripple = ripple || (magnet && is_main_track(tracks, p.track_id));
+  const Limits own_room = trim_limits(*bounds, start_edge, ripple, false);
+  Limits lim = own_room;
+  for (const ClipRef& p : partners) {
+    // A partner on a locked track holds the whole group, as in a drag.
+    if (find_track(tracks, p.track_id)->locked) return locked_trim(*bounds, start_edge, delta, own_room);
+    const Limits l = trim_limits(*clip_bounds(tracks, p.track_id, p.clip_id), start_edge, ripple, true);
+    if (l.lower > lim.lower) {
+      lim.lower = l.lower;
+      lim.lower_why = l.lower_why;
+    }
+    if (l.upper < lim.upper) {
+      lim.upper = l.upper;
+      lim.upper_why = l.upper_why;
     }
   }
 
@@ -422,6 +453,10 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
   if (lim.lower <= lim.upper) {
     applied = std::clamp(wanted, lim.lower, lim.upper);
     kept_snap = snapped.snapped && applied == wanted;
+  }
+  if (applied == 0 && wanted != 0) {
+    const char* why = wanted < 0 ? lim.lower_why : lim.upper_why;
+    out.blocked = why != nullptr ? why : "there is no room for its edge";
   }
   const std::int64_t new_edge = sat_add(edge, applied);
   if (start_edge) {

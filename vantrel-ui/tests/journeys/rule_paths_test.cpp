@@ -1244,24 +1244,17 @@ const TrimDrag kTrimDrags[] = {
     {"JPicHeadIn", "2", false, 10, true, false, 'J'},
     {"JPicTailIn", "2", true, -10, true, false, 'J'},
     {"FirstTailInMagOff", "1", true, -12, true, false, 0, false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Fault: an edge pulled outwards by the pointer where the preview finds no
-// room (for the pair's sound on A1, whose next sound starts where it ends;
-// for a sound before it; for clip 1 with the Magnet off) is let go with
-// nothing done and nothing said, where the assistant's trim_clip lengthens
-// clip 2 and pushes what follows (ALongerMiddleByTheTool).
-const TrimDrag kTrimFaults[] = {
+    // Outwards: under the magnet clip 2 and its sound lengthen and push what
+    // follows on both tracks, as the assistant's trim_clip does
+    // (ALongerMiddleByTheTool); where there is no room (clip 1 with the magnet
+    // off) the release says why.
     {"MidTailOut", "2", true, 12},
     {"MidHeadOut", "2", false, -12},
     {"JSoundHeadOut", "5", false, -10, true, false, 'J'},
     {"MidHeadOutMagOff", "2", false, -12, true, false, 0, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, TrimDrags, ::testing::ValuesIn(kTrimFaults),
+INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s

@@ -288,6 +288,82 @@ TEST(ResolveTrim, MagnetOnTheMainTrackIgnoresNeighbours) {
   EXPECT_EQ(r.start, 80);  // head room only
 }
 
+// Pictures 1..3 on the main track, each linked to its sound on A1 below,
+// every clip with 30 ticks of media either side. Under the magnet a trim that
+// reaches the main track ripples both tracks, so only media bounds an edge
+// pulled outwards; elsewhere the neighbours do, and the edge that finds no
+// room says why.
+TEST(ResolveTrim, PairsUnderTheMagnetAndTheLink) {
+  struct Case {
+    const char* name;
+    const char* clip;
+    bool start_edge;
+    std::int32_t delta;
+    bool magnet, linked;
+    bool j_cut = false;           // sound 5 starts 15 ticks before picture 2
+    std::int64_t partner_tail = 30;  // the tail room of clip 2's partner
+    std::int64_t want_start = 0, want_duration = 0;
+    const char* blocked = "";
+  } cases[] = {
+      {"picture tail out", "p2", false, 12, true, true, false, 30, 30, 42},
+      {"picture tail out, link off", "p2", false, 12, true, false, false, 30, 30, 42},
+      {"picture tail out, magnet off", "p2", false, 12, false, true, false, 30, 30, 30,
+       "the clip after it leaves no room"},
+      {"picture tail out, both off", "p2", false, 12, false, false, false, 30, 30, 30,
+       "the clip after it leaves no room"},
+      {"picture tail out, partner's media short", "p2", false, 12, true, true, false, 5, 30, 35},
+      {"picture tail out, partner's media ends", "p2", false, 12, true, true, false, 0, 30, 30,
+       "its linked clip's media has no later frames"},
+      {"picture head out", "p2", true, -12, true, true, false, 30, 18, 42},
+      {"picture head out, link off", "p2", true, -12, true, false, false, 30, 18, 42},
+      {"picture head out, magnet off", "p2", true, -12, false, true, false, 30, 30, 30,
+       "the clip before it leaves no room"},
+      {"first picture head out", "p1", true, -12, true, true, false, 30, 0, 30, "the timeline starts there"},
+      {"picture tail in", "p2", false, -12, true, true, false, 30, 30, 18},
+      {"picture head in, magnet off", "p2", true, 12, false, true, false, 30, 42, 18},
+      {"sound tail out", "s5", false, 12, true, true, false, 30, 30, 42},
+      {"sound head out", "s5", true, -12, true, true, false, 30, 18, 42},
+      {"sound tail out, link off", "s5", false, 12, true, false, false, 30, 30, 30,
+       "the clip after it leaves no room"},
+      {"sound tail out, magnet off", "s5", false, 12, false, true, false, 30, 30, 30,
+       "the clip after it leaves no room"},
+      {"J-cut sound head out", "s5", true, -10, true, true, true, 30, 5, 55},
+      {"J-cut sound head out, link off", "s5", true, -10, true, false, true, 30, 15, 45,
+       "the clip before it leaves no room"},
+      {"J-cut sound head out, magnet off", "s5", true, -10, false, true, true, 30, 15, 45,
+       "the clip before it leaves no room"},
+      {"J-cut picture head out, magnet off", "p2", true, -10, false, true, true, 30, 30, 30,
+       "the clip before it leaves no room"},
+      {"J-cut picture head out", "p2", true, -10, true, true, true, 30, 20, 40},
+  };
+  for (const auto& c : cases) {
+    auto room = [](ClipRow r) {
+      r.head_room = 30;
+      r.tail_room = 30;
+      return r;
+    };
+    ClipRow s4 = room(clip("s4", 0, 30, "L1"));
+    ClipRow s5 = room(clip("s5", 30, 30, "L2"));
+    if (c.j_cut) {
+      s4.duration = 15;
+      s5.start = 15;
+      s5.duration = 45;
+      s5.head_room = 15;
+    }
+    s5.tail_room = c.partner_tail;
+    TimelineRecord tl;
+    tl.tracks = {track("v1", kVideo, {room(clip("p1", 0, 30, "L1")), room(clip("p2", 30, 30, "L2")), room(clip("p3", 60, 30, "L3"))}),
+                 track("a1", kAudio, {s4, s5, room(clip("s6", 60, 30, "L3"))})};
+    const bool picture = c.clip[0] == 'p';
+    const auto r = resolve_trim(tl, picture ? "v1" : "a1", c.clip, c.start_edge, c.delta, 999, 0, c.linked, c.magnet);
+    EXPECT_TRUE(r.valid) << c.name;
+    EXPECT_EQ(r.start, c.want_start) << c.name;
+    EXPECT_EQ(r.duration, c.want_duration) << c.name;
+    EXPECT_EQ(r.blocked, c.blocked) << c.name;
+    EXPECT_EQ(r.linked.size(), c.linked ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(ResolveTrim, CrossingLimitsLeaveTheEdgeWhereItIs) {
   // A zero-length row without head room: the start edge may go no earlier
   // than 0 ticks and no later than -1 tick. The edge stays put.

@@ -87,6 +87,9 @@ struct TrimResult {
   // the gesture, sent as asked, comes back refused with the reason;
   // `unchanged` when it asks for none.
   bool locked = false;
+  // Why the edge stays where it is though the pointer moved it (empty when
+  // it moves): said on release, where nothing is sent.
+  std::string blocked;
   bool operator==(const TrimResult&) const = default;
 };
 

@@ -325,6 +325,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["unchanged"] = t.unchanged;
     r["valid"] = t.valid;
     r["locked"] = t.locked;
+    r["blocked"] = text(t.blocked);
     return r;
   });
   snaps->group_drop_targets_handler.set([record](const QVariant& ids, const QString& track, const QString& clip,

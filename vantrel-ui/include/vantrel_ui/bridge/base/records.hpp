@@ -61,7 +61,8 @@
 
 #define VANTREL_RECORD_TRIM_RESULT(F)                                                        \
   F(linked, QVariantList()) F(duration, qint64{0}) F(start, qint64{0})                       \
-  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false) F(locked, false)
+  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false) F(locked, false) \
+  F(blocked, QString())
 
 #define VANTREL_RECORD_GROUP_MOVE_RESULT(F)                                                  \
   F(ghosts, QVariantList()) F(moves, QVariantList()) F(delta, qint64{0}) F(lane_offset, 0)   \
