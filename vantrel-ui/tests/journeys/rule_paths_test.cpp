@@ -128,6 +128,7 @@ struct InspectorEdit {
   bool reverse;   // Reverse clicked (after the rate)
   bool link = true;
   bool fades = false;
+  bool jcut = false;  // clip 2's sound starts half a second before it
 };
 
 class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<InspectorEdit> {};
@@ -135,9 +136,22 @@ class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<I
 TEST_P(InspectorSpeeds, KeepTheRules) {
   const InspectorEdit& e = GetParam();
   // With Link off the picture is retimed alone: its sound need not match it.
-  cut_pairs_ = !e.link;
+  cut_pairs_ = !e.link || e.jcut;
   ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
     if (e.fades) add_fades(project);
+    if (!e.jcut) return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(e.link));
@@ -152,7 +166,10 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
     ASSERT_NO_FATAL_FAILURE(toggle_reverse());
   }
   std::string notice;
-  if (!changed_or_said(notice)) return;
+  if (!changed_or_said(notice)) {
+    std::cout << "refused: " << notice << "\n";
+    return;
+  }
   ASSERT_NO_FATAL_FAILURE(settle());
   const json after = saved();
   ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
@@ -170,6 +187,10 @@ const InspectorEdit kInspectorEdits[] = {
     {"FourTimesFaded", "2", 7, false, true, true},
     {"HalveFaded", "2", 1, false, true, true},
     {"ReverseFaded", "1", -1, true, true, true},
+    {"DoubleJCut", "2", 5, false, true, false, true},
+    {"HalveJCut", "2", 1, false, true, false, true},
+    {"HalveFirstJCut", "1", 1, false, true, false, true},
+    {"ReverseJCut", "2", -1, true, true, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inspector, InspectorSpeeds, ::testing::ValuesIn(kInspectorEdits),
@@ -570,7 +591,9 @@ struct RatedRow {
 
 class AtARate : public RulePaths {
  protected:
-  void open_at_rate(const std::string& rate_text) {
+  // With `timeline_too`, the timeline runs at the media's rate as well, and
+  // the clips' places are counted in its frames.
+  void open_at_rate(const std::string& rate_text, bool timeline_too = false, bool fades = false) {
     const fs::path media = root_ / "media" / "rate.mp4";
     const bool vfr = rate_text == "vfr";
     std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
@@ -602,8 +625,14 @@ class AtARate : public RulePaths {
           json& source = c.at(1)["content"]["Media"]["source"];
           source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
           source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
+          if (!timeline_too) continue;
+          json& place = c.at(1)["timeline"];
+          place["start"] = at_rate(place["start"]["value"].get<std::int64_t>());
+          place["duration"] = at_rate(place["duration"]["value"].get<std::int64_t>());
         }
       }
+      if (timeline_too) project["timeline"]["frame_rate"] = {{"num", num}, {"den", den}};
+      if (fades) add_fades(project);
     }));
   }
 
@@ -657,6 +686,82 @@ class AtARate : public RulePaths {
     return "";
   }
 };
+
+// ---- A timeline at 29.97 or 23.976 fps ---------------------------------------------
+
+struct RatedEdit {
+  const char* name;
+  const char* rate;
+  std::vector<std::pair<std::string, json>> calls;  // a plan; or
+  const char* clip = nullptr;                       // keys on this clip
+  std::vector<const char*> keys = {};
+  bool fades = false;
+  double seek = -1;  // the playhead's place in seconds first
+};
+
+class RatedTimelines : public AtARate, public ::testing::WithParamInterface<RatedEdit> {};
+
+TEST_P(RatedTimelines, KeepTheRules) {
+  const RatedEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(e.rate, true, e.fades));
+  const json before = read_json(project_);
+  std::string notice;
+  if (!e.calls.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(e.calls));
+    notice = said_;
+  } else {
+    if (e.seek >= 0) {
+      const Rect ruler = app().rect("ruler_pointer_area"), lane = app().rect("track_lane");
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      const std::string rate = e.rate;
+      const auto slash = rate.find('/');
+      const double fps = std::stod(rate.substr(0, slash)) / (slash == std::string::npos ? 1 : std::stod(rate.substr(slash + 1)));
+      const double x = lane.x + (e.seek * fps + 0.5) * zoom - scroll;
+      ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+      ASSERT_NO_FATAL_FAILURE(settle());
+    }
+    ASSERT_NO_FATAL_FAILURE(select(e.clip));
+    for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+    if (!changed_or_said(notice)) return;
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  if (after == before) return;  // refused, and said
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  for (const auto& t : after["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1)["clips"])
+      for (const char* k : {"start", "duration"})
+        EXPECT_EQ(c.at(1)["timeline"][k]["rate"], after["timeline"]["frame_rate"]) << "clip " << c.at(0) << "; " << notice;
+  }
+  if (!e.calls.empty()) {
+    EXPECT_EQ(unnamed(before, after, said_), "") << said_;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const RatedEdit kRatedEdits[] = {
+    {"Split2997", "30000/1001", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}},
+    {"Split23976", "24000/1001", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}},
+    {"Double2997", "30000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"Double23976", "24000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"Third23976", "24000/1001", {{"set_clip_speed", {{"clip", 1}, {"speed", 0.3}}}}},
+    {"Ramp2997", "30000/1001", {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}},
+    {"Trim23976", "24000/1001", {{"trim_clip", {{"clip", 2}, {"start", 1.001}, {"duration", 0.5}}}}},
+    {"Move2997", "30000/1001", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.5}}}}},
+    {"Insert23976", "24000/1001",
+     {{"ripple_insert", {{"track", 1}, {"media", 1}, {"source_start", 0.3}, {"source_duration", 0.7}, {"at", 1.001}}}}},
+    {"FadeLong2997", "30000/1001", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}}, nullptr, {}, true},
+    {"FadedDouble23976", "24000/1001", {{"set_clip_speed", {{"clip", 2}, {"speed", 4.0}}}}, nullptr, {}, true},
+    {"KeysDup2997", "30000/1001", {}, "2", {"Ctrl+D"}},
+    {"KeysDel23976", "24000/1001", {}, "1", {"Delete"}},
+    {"KeysPaste23976", "24000/1001", {}, "2", {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"KeysSplit23976", "24000/1001", {}, "2", {"Ctrl+B"}, false, 1.4},
+    {"KeysSplit2997", "30000/1001", {}, "2", {"Ctrl+B"}, false, 1.4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rated, RatedTimelines, ::testing::ValuesIn(kRatedEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RatedRows : public AtARate, public ::testing::WithParamInterface<RatedRow> {};
 
@@ -1098,6 +1203,241 @@ INSTANTIATE_TEST_SUITE_P(Band, BandOverOverlay,
                                            BandEdit{"PasteAtEnd", 40, 50, {"Ctrl+C", "End", "Ctrl+V"}},
                                            BandEdit{"DupFaded", 40, 50, {"Ctrl+D"}, true},
                                            BandEdit{"DeleteFaded", 40, 50, {"Delete"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Trims by the pointer ---------------------------------------------------------
+
+struct TrimDrag {
+  const char* name;
+  const char* clip;
+  bool right;         // its right edge, else its left
+  double by;          // ticks the edge is moved by (negative: left)
+  bool link = true;
+  bool fades = false;
+  char cut = 0;       // 'J': clip 2's sound starts half a second early
+  bool magnet = true;
+};
+
+class TrimDrags : public RulePaths, public ::testing::WithParamInterface<TrimDrag> {};
+
+TEST_P(TrimDrags, KeepTheRules) {
+  const TrimDrag& d = GetParam();
+  cut_pairs_ = d.cut != 0 || !d.link;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (d.fades) add_fades(project);
+    if (d.cut != 'J') return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(d.magnet));
+  const auto [lane, start, length] = shown_place(d.clip);
+  ASSERT_GE(lane, 0);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
+  x += d.right ? -2 : 2;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x, y, x + d.by * zoom, y));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  const auto p = places_of(after);
+  const auto id = std::stoll(d.clip);
+  std::cout << "trim " << d.name << ": " << notice << " clip " << id << " " << p.at(id)[1] << "+" << p.at(id)[2] << " V1 "
+            << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2)) << "\n";
+  if (d.magnet) {
+    ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  } else {
+    EXPECT_EQ(transition_fault(after), "") << notice;
+    EXPECT_EQ(sync_fault(before, after), "") << notice;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const TrimDrag kTrimDrags[] = {
+    {"MidTailIn", "2", true, -12},
+    {"MidHeadIn", "2", false, 12},
+    {"FirstTailIn", "1", true, -20},
+    {"LastTailOut", "3", true, 20},
+    {"SoundTailIn", "5", true, -12},
+    {"SoundHeadIn", "5", false, 12},
+    {"MidTailInLinkOff", "2", true, -12, false},
+    {"MidHeadInLinkOff", "2", false, 12, false},
+    {"MidTailOutLinkOff", "2", true, 12, false},
+    {"JPicHeadIn", "2", false, 10, true, false, 'J'},
+    {"JPicTailIn", "2", true, -10, true, false, 'J'},
+    {"FirstTailInMagOff", "1", true, -12, true, false, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fault: an edge pulled outwards by the pointer where the preview finds no
+// room (for the pair's sound on A1, whose next sound starts where it ends;
+// for a sound before it; for clip 1 with the Magnet off) is let go with
+// nothing done and nothing said, where the assistant's trim_clip lengthens
+// clip 2 and pushes what follows (ALongerMiddleByTheTool).
+const TrimDrag kTrimFaults[] = {
+    {"MidTailOut", "2", true, 12},
+    {"MidHeadOut", "2", false, -12},
+    {"JSoundHeadOut", "5", false, -10, true, false, 'J'},
+    {"MidHeadOutMagOff", "2", false, -12, true, false, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, TrimDrags, ::testing::ValuesIn(kTrimFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s
+// later, under the Magnet with Link on.
+TEST_F(RulePaths, ALongerMiddleByTheTool) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(plan({{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 1.4}}}}));
+  const json after = saved();
+  std::cout << "tool trim: " << said_ << " V1 " << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2)) << "\n";
+  ASSERT_NE(after, before) << said_;
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, said_));
+}
+
+// ---- A ramp from the inspector, on a part, and the part's copy lengthened ---------
+
+// Clip 3 given a ramp from the inspector's Speed ramp list (option `preset`),
+// split by Ctrl+B, its right part duplicated, and the copy's tail pulled out
+// by the pointer: every step keeps the rules, and the two parts of clip 3
+// are saved after the copy's trim as they were before it.
+TEST_F(RulePaths, ARampedPartsCopyLengthened) {
+  cut_pairs_ = true;  // with Link off the picture is retimed alone
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().wait_shown("ramp_dropdown")) << "the inspector shows no speed ramp";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"ramp_dropdown"}));
+  ASSERT_TRUE(app().click("ramp_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:1"));
+  ASSERT_TRUE(app().click("select_option:1"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json ramped = saved();
+  expect_rules(ramped);
+  const auto p3 = places_of(ramped).at(3);
+  // Split in its middle.
+  const Rect ruler = app().rect("ruler_pointer_area");
+  const std::size_t v1 = static_cast<std::size_t>(std::get<0>(shown_place("3")));
+  const auto [x, y] = point_at(v1, p3[1] + p3[2] / 2.0 + 0.5);
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 7; })) << "no split: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json split = saved();
+  expect_rules(split);
+  std::string part;
+  for (const auto& [id, place] : places_of(split))
+    if (!places_of(ramped).count(id) && place[0] == 1) part = std::to_string(id);
+  ASSERT_FALSE(part.empty());
+  ASSERT_NO_FATAL_FAILURE(select(part));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no copy: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json copied = saved();
+  expect_rules(copied);
+  std::string copy;
+  for (const auto& [id, place] : places_of(copied))
+    if (!places_of(split).count(id) && place[0] == 1) copy = std::to_string(id);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane, start, length] = shown_place(copy);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [ex, ey] = point_at(static_cast<std::size_t>(lane), start + length);
+  ex -= 2;
+  ASSERT_TRUE(mouse("move", ex, ey));
+  ASSERT_TRUE(mouse("move", ex - 0.5, ey));
+  ASSERT_NO_FATAL_FAILURE(drag_by_mouse(ex, ey, ex + 10 * zoom, ey));
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  expect_rules(after);
+  std::cout << "copy " << copy << " " << text_of(spans_of(after, 1)) << " notice " << notice << "\n";
+  for (const std::string& id : {std::string("3"), part}) {
+    json was, is;
+    for (const auto& c : saved_clips(copied))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) was = c;
+    for (const auto& c : saved_clips(after))
+      if (std::to_string(c["id"].get<std::int64_t>()) == id) is = c;
+    EXPECT_EQ(is, was) << "lengthening the copy changed clip " << id;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(copied, after));
+}
+
+// ---- Sound-only clips beside the pairs --------------------------------------------
+
+struct MusicEdit {
+  const char* name;
+  const char* clip;
+  std::vector<const char*> keys;
+  bool link = true;
+};
+
+class MusicBeside : public RulePaths, public ::testing::WithParamInterface<MusicEdit> {};
+
+// A music clip (7) on a second sound track under the pairs, linked to
+// nothing: edits of the pairs keep the rules and leave the music where it is
+// unless it was the one edited.
+TEST_P(MusicBeside, KeepsTheRules) {
+  const MusicEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json music = tracks.at(1).at(1);
+    json clip = music["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(15);
+    clip["timeline"]["duration"] = ticks_at_30(60);
+    clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
+    music["id"] = 3;
+    music["name"] = "Audio 2";
+    music["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, music}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 2, 3});
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "music " << e.name << ": " << notice << " V1 " << text_of(spans_of(after, 1)) << " A1 "
+            << text_of(spans_of(after, 2)) << " A2 " << text_of(spans_of(after, 3)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, MusicBeside,
+                         ::testing::Values(MusicEdit{"DeletePair", "2", {"Delete"}},
+                                           MusicEdit{"DupPair", "2", {"Ctrl+D"}},
+                                           MusicEdit{"DupMusic", "7", {"Ctrl+D"}},
+                                           MusicEdit{"DeleteMusic", "7", {"Delete"}},
+                                           MusicEdit{"PasteMusicFirst", "7", {"Ctrl+C", "Home", "Ctrl+V"}},
+                                           MusicEdit{"DeleteFirstLinkOff", "4", {"Delete"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A copy pasted into another project ------------------------------------------
