@@ -1289,6 +1289,139 @@ TEST(Copies, AJOrLCutPairCopiedIntoACutGoesInAsLongAsItsPicture) {
   }
 }
 
+// A pair copied from a timeline at one rate (the clipboard outlives the
+// project) and put in at the start of a main lane at another: the copies lie
+// at this timeline's rate, as long as the ticks here that begin while the
+// original played, with the source range and speed they had; each tick
+// shows a source frame the original showed about that instant; keyframes
+// and fades come at the nearest tick here; the later clips move by exactly
+// the copy's length, so the lane stays whole.
+TEST(Copies, APairCopiedFromATimelineAtAnotherRateTakesItsPlaceAtThisRate) {
+  const vm::Rational rates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {60, 1}};
+  const auto in = [](vm::Rational r, int64_t ticks) { return vm::RationalTime{ticks, r}; };
+  const auto track = [](Engine& e, vm::TrackKind kind, const char* name) {
+    return apply_ok(e, Action::AddTrack{kind, name, std::nullopt})
+        .as<ActionOutcome::Edited>()
+        .change.as<TC::CreatedTrack>()
+        .track;
+  };
+  for (const vm::Rational from : rates) {
+    for (const vm::Rational to : rates) {
+      if (from == to) continue;
+      SCOPED_TRACE("from " + vm::debug_string(from) + " to " + vm::debug_string(to));
+      // The pair as it lay at `from`: 45 media ticks (at 24/1) at 2x, its
+      // picture scaled by keyframes, its sound faded in.
+      vm::MediaId media;
+      const vm::Project pool = project_with_media("pool", media);
+      Engine there;
+      {
+        vm::Project p = vm::Project::new_("there", from.num, from.den);
+        p.insert_media(*pool.media_source(media));
+        there.replace_project(std::move(p));
+      }
+      there.set_edit_rules({false, false});
+      const auto clip = [&](Engine& e, vm::TrackId on, vm::Rational r, int64_t start, int64_t length) {
+        return apply_ok(e, Action::AddClip{on, media, span(100, length), in(r, start)})
+            .as<ActionOutcome::Edited>()
+            .change.as<TC::Created>()
+            .clip;
+      };
+      const vm::TrackId there_video = track(there, vm::TrackKind::Video, "V1");
+      const vm::TrackId there_audio = track(there, vm::TrackKind::Audio, "A1");
+      const vm::ClipId picture = clip(there, there_video, from, 0, 45);
+      const vm::ClipId sound = clip(there, there_audio, from, 0, 45);
+      for (vm::ClipId c : {picture, sound}) apply_ok(there, Action::SetClipSpeed{c, {2, 1}, false});
+      apply_ok(there, Action::LinkClips{{picture, sound}});
+      const int64_t old_length = there.project().clip(picture)->timeline.duration.value;
+      const std::vector<int64_t> old_keys = {0, old_length / 2, old_length - 1};
+      for (const int64_t t : old_keys) {
+        apply_ok(there, Action::SetParamKeyframe{picture, vm::ClipParam::scale(), in(from, t), 1.5f,
+                                                 vm::Easing::linear()});
+      }
+      apply_ok(there, Action::SetClipAudio{sound, std::nullopt, in(from, old_length / 3), in(from, 0)});
+      const vm::Clip p = *there.project().clip(picture), q = *there.project().clip(sound);
+      ASSERT_EQ(q.timeline.duration, p.timeline.duration);
+
+      // Here: V1 two clips of a second each, A1 empty.
+      Engine here;
+      {
+        vm::Project h = vm::Project::new_("here", to.num, to.den);
+        h.insert_media(*pool.media_source(media));
+        here.replace_project(std::move(h));
+      }
+      const vm::TrackId video = track(here, vm::TrackKind::Video, "V1");
+      const vm::TrackId audio = track(here, vm::TrackKind::Audio, "A1");
+      const int64_t second = vm::RationalTime{1, {1, 1}}.rescale(to).value;
+      const vm::ClipId x = clip(here, video, to, 0, 24), y = clip(here, video, to, second, 24);
+      apply_ok(here, Action::TrimClip{x, {in(to, 0), in(to, second)}});
+      apply_ok(here, Action::TrimClip{y, {in(to, second), in(to, second)}});
+      here.set_edit_rules({true, true});
+      const vm::Project before = here.project();
+      // The ticks here that begin while the original played.
+      int64_t length = 0;
+      while (static_cast<__int128>(length) * to.den * from.num < static_cast<__int128>(old_length) * from.den * to.num) {
+        ++length;
+      }
+      std::vector<int64_t> keys;
+      for (const int64_t t : old_keys) keys.push_back(in(from, t).rescale(to).value);
+
+      // As copied, and as the window hands a copy over (its start already
+      // at the cut here).
+      for (const bool placed_here : {false, true}) {
+        SCOPED_TRACE(placed_here ? "its start given at this rate" : "its place as it was");
+        vm::Clip pc = p, qc = q;
+        if (placed_here) pc.timeline.start = qc.timeline.start = in(to, 0);
+        const vm::ClipId made = apply_ok(here, Action::AddCopies{{{video, pc}, {audio, qc}}, true})
+                                    .as<ActionOutcome::Edited>()
+                                    .change.as<TC::Created>()
+                                    .clip;
+        const vm::Clip* copy = here.project().clip(made);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->timeline, (vm::TimeRange{in(to, 0), in(to, length)}));
+        EXPECT_EQ(copy->content.media()->source, p.content.media()->source);
+        EXPECT_EQ(copy->speed, p.speed);
+        const vm::Clip* heard = nullptr;
+        for (const vm::Clip* on : here.project().timeline.track(audio)->sorted_clips()) heard = on;
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->timeline, copy->timeline);
+        EXPECT_EQ(heard->link, copy->link);
+        EXPECT_EQ(heard->fade_in, in(from, old_length / 3).rescale(to).value);
+        EXPECT_EQ(ticks(copy->transform.scale), keys);
+        // The later clips move by the copy's length: no gap on V1.
+        const vm::Project& after = here.project();
+        EXPECT_EQ(after.clip(x)->timeline.start, in(to, length));
+        EXPECT_EQ(after.clip(y)->timeline.start, in(to, length + second));
+        for (vm::TrackId t : {video, audio}) {
+          for (const vm::Clip* c : after.timeline.track(t)->sorted_clips()) {
+            EXPECT_EQ(c->timeline.start.rate, to);
+            EXPECT_EQ(c->timeline.duration.rate, to);
+          }
+        }
+        // Each tick shows a frame the original showed at one of the two
+        // ticks of its own about the same instant (past its last tick, one
+        // of its source range).
+        const vm::TimeRange& range = p.content.media()->source;
+        for (int64_t t = 0; t < length; ++t) {
+          const auto early = static_cast<int64_t>(static_cast<__int128>(t) * to.den * from.num /
+                                                  (static_cast<__int128>(to.num) * from.den));
+          const auto shown = copy->source_time_at(in(to, t));
+          ASSERT_TRUE(shown.ok() && shown->has_value());
+          std::vector<int64_t> then;
+          for (const int64_t k : {early, early + 1}) {
+            const auto was = p.source_time_at(in(from, k));
+            ASSERT_TRUE(was.ok());
+            then.push_back(was->has_value() ? (*was)->value : range.start.value + range.duration.value - 1);
+          }
+          EXPECT_GE((*shown)->value, then[0]) << "at tick " << t;
+          EXPECT_LE((*shown)->value, then[1]) << "at tick " << t;
+        }
+        ASSERT_TRUE(here.undo());
+        EXPECT_EQ(here.project(), before);
+      }
+    }
+  }
+}
+
 // Two linked clips of the main lane, a and c with b between them, copied
 // into a cut under the magnet go in there end to end, without b, and the
 // lane stays whole.

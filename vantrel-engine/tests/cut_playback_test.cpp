@@ -407,6 +407,41 @@ TEST(CutsKeepWhatPlays, EveryTickShowsTheSourceFrameItShowed) {
   }
 }
 
+// A clip of a file at 23.976, 25 or 29.97 fps, a second of its frames from
+// its 24th, cut at every tick of the 30 fps timeline it covers: every tick
+// shows the source frame it showed and every sample plays as it did, in the
+// project and in the file saved after it. Where the cut falls inside a
+// source frame both parts hold that frame in their ranges (a part's range
+// holds whole source frames); what each plays comes from the whole's map,
+// so nothing is shown or heard twice.
+TEST(CutsKeepWhatPlays, ASplitOffTheFramesOfAFileAtAnotherRateChangesNothingThatPlays) {
+  for (const vm::Rational rate : {vm::Rational{24000, 1001}, vm::Rational{25, 1}, vm::Rational{30000, 1001}}) {
+    SoundSession s;
+    const int64_t start = 30;
+    const vm::ClipId clip = clip_of_a_file_at(s, rate, {24, rate}, {24, rate}, start);
+    ASSERT_TRUE(s.engine.project().clip(clip));
+    const int64_t length = s.clip(clip).timeline.duration.value;
+    const int64_t ticks = start + length + 15;
+    const std::vector<float> sound = mix_of(s.engine.project(), ticks);
+    const std::vector<int64_t> frames = frames_shown(s.engine.project(), s.audio, ticks);
+    const vm::Project whole = s.engine.project();
+    for (int64_t at = start + 1; at < start + length; ++at) {
+      SCOPED_TRACE("the file at " + std::to_string(rate.num) + "/" + std::to_string(rate.den) + ", cut at tick " +
+                   std::to_string(at));
+      s.engine.replace_project(whole);
+      apply_ok(s.engine, Action::SplitClip{clip, tick(at)});
+      EXPECT_EQ(frames_shown(s.engine.project(), s.audio, ticks), frames);
+      expect_the_same_sound(sound, mix_of(s.engine.project(), ticks), 0, ticks);
+      const auto file = s.dir / "cut.vantrel";
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{file}});
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      EXPECT_EQ(frames_shown(*saved, s.audio, ticks), frames);
+      expect_the_same_sound(sound, mix_of(*saved, ticks), 0, ticks);
+    }
+  }
+}
+
 // The luma plane of every exported picture at 640 x 360.
 std::vector<std::vector<std::uint8_t>> exported_luma(const vm::Project& p, const std::filesystem::path& file) {
   export_::ExportOptions options;

@@ -1,4 +1,5 @@
 #include <vantrel_models/clip.hpp>
+#include <vantrel_models/clip_rate.hpp>
 
 #include <algorithm>
 #include <array>
@@ -527,6 +528,84 @@ std::vector<int64_t> Clip::beat_positions() const {
     out.push_back(at ? *at : (pos < 0 ? kMin : kMax));
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+
+namespace {
+
+// `ticks` of `from` as the first tick of `to` at or after the same instant.
+std::optional<int64_t> rescale_up(int64_t ticks, Rational from, Rational to) {
+  const i128 num = static_cast<i128>(ticks) * from.den * to.num;
+  const i128 den = static_cast<i128>(from.num) * to.den;
+  if (den <= 0) return std::nullopt;
+  i128 q = num / den;
+  if (q * den < num) ++q;
+  if (q < static_cast<i128>(kMin) || q > static_cast<i128>(kMax)) return std::nullopt;
+  return static_cast<int64_t>(q);
+}
+
+// Keyframe ticks moved to the nearest tick of `to`, each at least a tick
+// after the one before so that none is lost or reordered.
+template <class T>
+bool keyframes_at_rate(Param<T>& p, Rational from, Rational to) {
+  auto* kf = p.keyframes();
+  if (kf == nullptr) return true;
+  std::optional<int64_t> last;
+  for (auto& k : *kf) {
+    auto t = rescale_ticks(k.t, from, to);
+    if (!t) return false;
+    if (last && *t <= *last) {
+      t = checked_add_ticks(*last, 1);
+      if (!t) return false;
+    }
+    k.t = *t;
+    last = *t;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProjectResult<Clip> clip_at_rate(const Clip& c, Rational rate) {
+  const Rational from = c.timeline.duration.rate;
+  if (from == rate && c.timeline.start.rate == rate) return c;
+  if (!from.positive() || !rate.positive()) return project_error(ProjectError::RateMismatch{rate, from});
+  Clip out = c;
+  if (static_cast<i128>(from.num) * rate.den == static_cast<i128>(rate.num) * from.den &&
+      static_cast<i128>(c.timeline.start.rate.num) * rate.den == static_cast<i128>(rate.num) * c.timeline.start.rate.den) {
+    // The same rate written otherwise: the same ticks.
+    out.timeline.start.rate = rate;
+    out.timeline.duration.rate = rate;
+    return out;
+  }
+  const auto start = c.timeline.start.rate == rate ? std::optional<int64_t>(c.timeline.start.value)
+                                                   : rescale_ticks(c.timeline.start.value, c.timeline.start.rate, rate);
+  const auto length = rescale_up(c.timeline.duration.value, from, rate);
+  const auto fade_in = rescale_ticks(c.fade_in, from, rate);
+  const auto fade_out = rescale_ticks(c.fade_out, from, rate);
+  if (!start || !length || !fade_in || !fade_out) return project_error(ProjectError::TimeOverflow{});
+  out.timeline = TimeRange{{*start, rate}, {*length, rate}};
+  out.fade_in = std::min(*fade_in, *length);
+  out.fade_out = std::min(*fade_out, *length);
+  bool ok = keyframes_at_rate(out.volume, from, rate);
+  AnimatedTransform& tr = out.transform;
+  ok = ok && keyframes_at_rate(tr.position, from, rate) && keyframes_at_rate(tr.anchor_point, from, rate) &&
+       keyframes_at_rate(tr.scale, from, rate) && keyframes_at_rate(tr.rotation, from, rate) &&
+       keyframes_at_rate(tr.opacity, from, rate);
+  for (auto& effect : out.effects) {
+    for (auto& [id, param] : effect.params) ok = ok && keyframes_at_rate(param, from, rate);
+  }
+  if (!ok) return project_error(ProjectError::TimeOverflow{});
+  out.origin.reset();
+  if (out.left_retime) {
+    // Its length counts in the old rate's ticks too; the whole it names
+    // is not carried, as the clip's own is not.
+    const auto left = rescale_up(out.left_retime->length, from, rate);
+    if (!left) return project_error(ProjectError::TimeOverflow{});
+    out.left_retime->length = *left;
+    out.left_retime->origin.reset();
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "fixture.hpp"
 
+#include <vantrel_models/clip_rate.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -248,6 +250,33 @@ TEST(ClipGain, FadesScaleVolume) {
   EXPECT_FLOAT_EQ(clip_gain_at(5, 10, ScalarParam::constant(2.0f), 10, 10), 2.0f * 0.5f * 0.5f);
   const auto ramp = ScalarParam::keyframed({{0, 0.0f, {}}, {100, 2.0f, {}}});
   EXPECT_FLOAT_EQ(clip_gain_at(50, 100, ramp, 0, 0), 1.0f);
+}
+
+// A clip carried to a timeline at another rate: keyframes that land on one
+// tick there stay apart and in order, fades no longer than the clip, the
+// whole it was cut from not carried, and the same rate written otherwise
+// changes no tick.
+TEST(ClipAtRate, KeyframesStayApartFadesFitAndTheWholeIsLeft) {
+  Clip c = media_clip_at(60, 3, {60, 1}, 10, 2, {24, 1});
+  c.volume = ScalarParam::keyframed({{0, 1.0f, Easing::linear()}, {1, 0.5f, Easing::linear()}, {2, 0.2f, Easing::linear()}});
+  c.fade_in = 3;
+  c.origin = RetimeOrigin{range(0, 48, {24, 1}), 120, 60};
+  auto at = clip_at_rate(c, {24, 1});
+  ASSERT_TRUE(at.ok());
+  EXPECT_EQ(at->timeline, range(24, 2, {24, 1}));
+  std::vector<int64_t> ticks;
+  for (const auto& k : *at->volume.keyframes()) ticks.push_back(k.t);
+  EXPECT_EQ(ticks, (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_TRUE(at->volume.validate().ok());
+  EXPECT_EQ(at->fade_in, 1);
+  EXPECT_FALSE(at->origin);
+  EXPECT_EQ(at->content, c.content);
+
+  auto same = clip_at_rate(c, {120, 2});
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(same->timeline, range(60, 3, {120, 2}));
+  EXPECT_EQ(same->origin, c.origin);
+  EXPECT_EQ(same->volume, c.volume);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <vantrel_engine/action/arrange.hpp>
+#include <vantrel_models/clip_rate.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -1383,11 +1384,22 @@ std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId mai
 }
 }  // namespace
 
-EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& copies,
+EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& given,
                                              bool insert) {
   const vm::Project& p = ctx.project;
   const vm::Timeline& tl = p.timeline;
-  if (copies.empty()) return model_error(vm::ProjectError::InvalidTimeRange{});
+  if (given.empty()) return model_error(vm::ProjectError::InvalidTimeRange{});
+  // A copy of a clip of a timeline at another rate (the clipboard outlives
+  // the project) takes its place at this one's, once, before anything
+  // counts its ticks: the lane makes room by the length it has here.
+  std::vector<Action::AddCopies::Copy> converted;
+  converted.reserve(given.size());
+  for (const auto& copy : given) {
+    auto here = vm::clip_at_rate(copy.clip, tl.frame_rate);
+    if (!here) return model_error(std::move(here).error());
+    converted.push_back({copy.track, std::move(here).value()});
+  }
+  const std::vector<Action::AddCopies::Copy>& copies = converted;
   std::unordered_map<vm::LinkId, int> members;
   for (const auto& copy : copies) {
     const vm::TimeRange& range = copy.clip.timeline;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_models/clip_rate.hpp"
 #include "vantrel_ui/preview_worker/block_placements.hpp"
 #include "dispatch.hpp"
 #include "refusals.hpp"
@@ -156,8 +157,18 @@ std::vector<ClipboardEntry> entries_here(WorkerState& w, const std::vector<Clipb
                                          std::vector<std::string>& missing) {
   std::map<vm::MediaId, std::optional<vm::MediaId>> found;
   std::vector<ClipboardEntry> out;
+  const vm::Rational rate = w.engine.project().timeline.frame_rate;
   for (const ClipboardEntry& e : entries) {
     ClipboardEntry here = e;
+    // Copied from a timeline at another rate: its place, length and offset
+    // in the block count at this one's, so the block lies and makes room as
+    // the engine will put it.
+    if (auto at = vm::clip_at_rate(e.clip, rate); at && !(at.value() == e.clip)) {
+      const vm::Rational from = e.clip.timeline.duration.rate;
+      here.clip = std::move(at).value();
+      here.length = here.clip.timeline.duration.value;
+      here.offset = vm::RationalTime{e.offset, from}.rescale(rate).value;
+    }
     if (auto* m = here.clip.content.media(); m != nullptr && e.media) {
       auto it = found.find(m->media);
       if (it == found.end()) it = found.emplace(m->media, media_here(w, *e.media, missing)).first;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -648,6 +650,56 @@ class AtARate : public RulePaths {
       if (fades) add_fades(project);
     }));
   }
+
+  // What the project plays, by its export through the export dialog: every
+  // picture at 64 x 36 and the sound as 48 kHz mono floats.
+  void exported(const std::string& name, std::string& pictures, std::string& sound) {
+    const fs::path file = root_ / "out" / name;
+    std::string rgb;
+    ASSERT_NO_FATAL_FAILURE(export_and_read_frame(file, 0, rgb));
+    ASSERT_TRUE(app().click("ExportCloseButton"));
+    ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }));
+    int status = 1;
+    pictures = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(), "-vf",
+                            "scale=64:36", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                           &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(pictures.empty()) << "no picture in " << file;
+    sound = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(), "-vn", "-ac",
+                         "1", "-ar", "48000", "-f", "f32le", "-"},
+                        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(sound.empty()) << "no sound in " << file;
+  }
+  // Why the export `after` does not play as `before` did: a picture of
+  // another source frame (the pattern moves by frame: tens of levels apart,
+  // the encoder's rounding a few) or a sample apart; "" when it does.
+  static std::string played_fault(const std::string& pictures_before, const std::string& pictures_after,
+                                  const std::string& sound_before, const std::string& sound_after) {
+    const std::size_t size = 64 * 36 * 3;
+    if (pictures_before.size() != pictures_after.size() || pictures_before.size() % size != 0)
+      return "the export has " + std::to_string(pictures_after.size() / size) + " pictures where it had " +
+             std::to_string(pictures_before.size() / size);
+    for (std::size_t i = 0; i * size < pictures_before.size(); ++i) {
+      double mean = 0;
+      for (std::size_t k = i * size; k < (i + 1) * size; ++k)
+        mean += std::abs(int(std::uint8_t(pictures_before[k])) - int(std::uint8_t(pictures_after[k])));
+      mean /= double(size);
+      if (mean >= 2.0) return "the picture at frame " + std::to_string(i) + " changed (by " + std::to_string(mean) + ")";
+    }
+    if (sound_before.size() != sound_after.size())
+      return "the sound has " + std::to_string(sound_after.size() / 4) + " samples where it had " +
+             std::to_string(sound_before.size() / 4);
+    for (std::size_t i = 0; i + 4 <= sound_before.size(); i += 4) {
+      float a = 0, b = 0;
+      std::memcpy(&a, sound_before.data() + i, 4);
+      std::memcpy(&b, sound_after.data() + i, 4);
+      if (std::fabs(a - b) > 1e-3f)
+        return "the sound changed from sample " + std::to_string(i / 4) + " (" + std::to_string(double(i / 4) / 48000.0) +
+               " s): " + std::to_string(a) + " then, " + std::to_string(b) + " now";
+    }
+    return "";
+  }
 };
 
 // ---- A timeline at 29.97 or 23.976 fps ---------------------------------------------
@@ -800,16 +852,13 @@ TEST_P(RatedRows, PartsComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, RatedRows,
                          ::testing::Values(RatedRow{"At30", "30", 41}, RatedRow{"At2997", "30000/1001", 41},
-                                           RatedRow{"AtVfr", "vfr", 41}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// Fault: the split at 23.976 fps plays a source frame twice (see
-// RatedSplits below).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, RatedRows, ::testing::Values(RatedRow{"At23976", "24000/1001", 43}),
+                                           RatedRow{"AtVfr", "vfr", 41}, RatedRow{"At23976", "24000/1001", 43}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One split of clip 2 at tick `seek`, by Ctrl+B or by the assistant's
 // split_clip: the parts (picture and sound) play on where each other stops,
-// over the source the clip had.
+// over the source the clip had, and the export plays every picture and
+// sample as it did before the split.
 struct RatedSplit {
   const char* name;
   const char* rate;
@@ -823,6 +872,8 @@ TEST_P(RatedSplits, PlayOn) {
   const RatedSplit& r = GetParam();
   ASSERT_NO_FATAL_FAILURE(open_at_rate(r.rate));
   const json before = read_json(project_);
+  std::string pictures, sound;
+  ASSERT_NO_FATAL_FAILURE(exported("before.mp4", pictures, sound));
   if (r.by_tool) {
     ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", r.seek / 30}}}}));
   } else {
@@ -852,6 +903,9 @@ TEST_P(RatedSplits, PlayOn) {
   }
   EXPECT_EQ(sync_fault(before, after), "") << said_;
   EXPECT_EQ(main_track_fault(after, 1), "");
+  std::string pictures_now, sound_now;
+  ASSERT_NO_FATAL_FAILURE(exported("after.mp4", pictures_now, sound_now));
+  EXPECT_EQ(played_fault(pictures, pictures_now, sound, sound_now), "") << said_;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RatedSplits,
@@ -860,13 +914,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, RatedSplits,
                                            RatedSplit{"Keys25", "25", 41, false},
                                            RatedSplit{"Tool25", "25", 41, true},
                                            RatedSplit{"Keys23976B", "24000/1001", 37, false},
-                                           RatedSplit{"Tool23976B", "24000/1001", 52, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// Fault: at 23.976 fps a split 13 ticks into clip 2 (source frames 24 to
-// 48) gives parts that play frames 24 to 35 and 34 to 48: frame 34 twice,
-// 25 frames where the clip had 24, by Ctrl+B and by split_clip alike.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, RatedSplits,
-                         ::testing::Values(RatedSplit{"Keys23976", "24000/1001", 43, false},
+                                           RatedSplit{"Tool23976B", "24000/1001", 52, true},
+                                           // 13 ticks into clip 2 (source frames 24 to 48) falls
+                                           // inside frame 34: both parts hold it, neither plays it twice.
+                                           RatedSplit{"Keys23976", "24000/1001", 43, false},
                                            RatedSplit{"Tool23976", "24000/1001", 43, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -1456,10 +1507,7 @@ TEST_F(RulePaths, APastedPairComesWithItsMedia) {
 // The pair of clip 2 (at 2x) copied and pasted at the start of a project
 // whose timeline runs at 25 fps: it lasts as long there, plays the same
 // source, and comes as a pair.
-// Fault: the pasted clips keep their length at 30 fps (15 ticks at 30)
-// while their start and what follows are counted at 25: the clips after
-// them move by 15 ticks at 25, 0.6 s, leaving 0.1 s of black on V1.
-TEST_F(RulePaths, DISABLED_APairPastedIntoA25FpsProject) {
+TEST_F(RulePaths, APairPastedIntoA25FpsProject) {
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}));
   const json first = saved();
@@ -1524,10 +1572,11 @@ TEST_F(RulePaths, DISABLED_APairPastedIntoA25FpsProject) {
   std::sort(main.begin(), main.end());
   for (std::size_t i = 0; i + 1 < main.size(); ++i)
     EXPECT_NEAR(main[i].second, main[i + 1].first, 1e-9) << "a gap or an overlap on V1 after " << main[i].second << " s";
-  // Half a second at 25 fps.
+  // Half a second has no whole number of ticks at 25 fps: the copy lasts
+  // the 13 ticks that begin within it, so its last one still shows what
+  // the clip showed.
   const json& d = pasted["timeline"]["duration"];
-  EXPECT_EQ(double(d["value"].get<std::int64_t>()) * d["rate"]["den"].get<double>() / d["rate"]["num"].get<double>(), 0.5)
-      << d.dump();
+  EXPECT_EQ(d["value"], 13) << d.dump();
   EXPECT_EQ(pasted.value("speed", json()), picture.value("speed", json()));
   EXPECT_EQ(pasted["content"]["Media"]["source"], picture["content"]["Media"]["source"]);
   for (const auto& audio : tracks_of_kind(after, "Audio")) EXPECT_EQ(pair_fault(after, 1, audio), "");

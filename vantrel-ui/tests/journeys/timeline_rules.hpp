@@ -228,8 +228,9 @@ inline std::string sync_fault(const json& before, const json& after) {
 // Why a clip of `before` split in `after` (it keeps its id and a new clip
 // of the same track starts where it now ends) does not play its source on:
 // at speed 1 forward, the new part starts in the source where the first
-// part stops, and both together cover the source the clip had; "" when
-// every such split does.
+// part stops (or, cut inside a source frame, at that frame, both parts
+// playing the clip's whole end to end), and both together cover the source
+// the clip had; "" when every such split does.
 inline std::string split_source_fault(const json& before, const json& after) {
   const auto clip_of = [](const json& project, std::int64_t id) {
     for (const auto& t : project["timeline"]["tracks"]) {
@@ -252,7 +253,25 @@ inline std::string split_source_fault(const json& before, const json& after) {
       const json& s2 = second["content"]["Media"]["source"];
       if (s0["start"]["rate"] != s1["start"]["rate"] || s1["start"]["rate"] != s2["start"]["rate"]) continue;
       const auto v = [](const json& x, const char* k) { return x[k]["value"].get<std::int64_t>(); };
-      if (v(s1, "start") != v(s0, "start") || v(s1, "start") + v(s1, "duration") != v(s2, "start") ||
+      // A cut inside a source frame leaves that frame in both parts' ranges
+      // (a range holds whole frames); each part then shows and sounds what
+      // its whole's map gives at its ticks, so nothing plays twice when both
+      // carry the whole the clip was, end to end in it.
+      const auto whole_kept = [&] {
+        if (!first.contains("origin") || !second.contains("origin")) return false;
+        const json& o1 = first["origin"];
+        const json& o2 = second["origin"];
+        const json whole = was.contains("origin") ? was["origin"] : json{{"source", s0}, {"length", place[2]}};
+        for (const char* k : {"source", "length"})
+          if (o1[k] != whole[k] || o2[k] != whole[k]) return false;
+        if (o1.value("anchor", 0) != o2.value("anchor", 0) || o1.value("speed_curve", json()) != o2.value("speed_curve", json()))
+          return false;
+        return o1.value("offset", std::int64_t{0}) == (was.contains("origin") ? was["origin"].value("offset", std::int64_t{0}) : 0) &&
+               o1.value("offset", std::int64_t{0}) + kept[2] == o2.value("offset", std::int64_t{0}) &&
+               v(s1, "start") + v(s1, "duration") - 1 == v(s2, "start");
+      };
+      if (v(s1, "start") != v(s0, "start") ||
+          (v(s1, "start") + v(s1, "duration") != v(s2, "start") && !whole_kept()) ||
           v(s2, "start") + v(s2, "duration") != v(s0, "start") + v(s0, "duration"))
         return "clip " + std::to_string(id) + " split into " + std::to_string(other) + ": the source was " + s0.dump() +
                ", the parts play " + s1.dump() + " and " + s2.dump();
