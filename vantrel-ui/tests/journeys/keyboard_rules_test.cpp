@@ -313,18 +313,7 @@ TEST_P(CutPairDrags, KeepTheRules) {
   const Drag& d = GetParam();
   cut_pairs_ = true;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
-    for (auto& t : project["timeline"]["tracks"]) {
-      for (auto& c : t.at(1)["clips"]) {
-        const auto place = [&](std::int64_t start, std::int64_t length) {
-          c.at(1)["timeline"]["start"] = ticks_at_30(start);
-          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
-          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
-          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
-        };
-        if (c.at(0) == 4) place(0, 15);
-        if (c.at(0) == 5) place(15, 45);
-      }
-    }
+    make_second_sound_a_jcut(project);
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(select(d.clip));

@@ -94,13 +94,31 @@ class RulePaths : public TimelineRules {
     ASSERT_TRUE(app().click("reverse_touch"));
   }
   // The rules and the link groups' offsets and sync from `before` to `after`.
-  void expect_all(const json& before, const json& after, const std::string& notice) {
+  // `alone`, when not 0, is a clip edited without its link group (Link
+  // off): its group may come apart, every other must keep together.
+  void expect_all(const json& before, const json& after, const std::string& notice, std::int64_t alone = 0) {
     expect_rules(after);
-    EXPECT_EQ(link_offset_fault(before, after), "") << "the notice: " << notice;
-    EXPECT_EQ(sync_fault(before, after), "") << "the notice: " << notice;
+    const json b = alone ? without_group_of(before, before, alone) : before;
+    const json a = alone ? without_group_of(after, before, alone) : after;
+    EXPECT_EQ(link_offset_fault(b, a), "") << "the notice: " << notice;
+    EXPECT_EQ(sync_fault(b, a), "") << "the notice: " << notice;
     EXPECT_EQ(vanished_fade(before, after, notice), "") << "the notice: " << notice;
     EXPECT_EQ(split_source_fault(before, after), "") << "the notice: " << notice;
     for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
+  }
+  // `file` without the clips of the link group that clip `id` has in `before`.
+  static json without_group_of(json file, const json& before, std::int64_t id) {
+    const auto links = links_of(before);
+    if (!links.count(id) || links.at(id).is_null()) return file;
+    const json group = links.at(id);
+    for (auto& t : file["timeline"]["tracks"]) {
+      json kept = json::array();
+      for (const auto& c : t.at(1).value("clips", json::array())) {
+        if (c.at(1)["link"] != group) kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    return file;
   }
   // Why a transition of `before` is gone from `after` without a word in
   // `notice`: its two clips still meet, or they no longer do and no
@@ -155,18 +173,7 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
   ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
     if (e.fades) add_fades(project);
     if (!e.jcut) return;
-    for (auto& t : project["timeline"]["tracks"]) {
-      for (auto& c : t.at(1)["clips"]) {
-        const auto place = [&](std::int64_t start, std::int64_t length) {
-          c.at(1)["timeline"]["start"] = ticks_at_30(start);
-          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
-          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
-          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
-        };
-        if (c.at(0) == 4) place(0, 15);
-        if (c.at(0) == 5) place(15, 45);
-      }
-    }
+    make_second_sound_a_jcut(project);
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(e.link));
@@ -1241,18 +1248,7 @@ TEST_P(TrimDrags, KeepTheRules) {
   ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
     if (d.fades) add_fades(project);
     if (d.cut != 'J') return;
-    for (auto& t : project["timeline"]["tracks"]) {
-      for (auto& c : t.at(1)["clips"]) {
-        const auto place = [&](std::int64_t start, std::int64_t length) {
-          c.at(1)["timeline"]["start"] = ticks_at_30(start);
-          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
-          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
-          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
-        };
-        if (c.at(0) == 4) place(0, 15);
-        if (c.at(0) == 5) place(15, 45);
-      }
-    }
+    make_second_sound_a_jcut(project);
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(d.link));
@@ -1274,7 +1270,9 @@ TEST_P(TrimDrags, KeepTheRules) {
   std::cout << "trim " << d.name << ": " << notice << " clip " << id << " " << p.at(id)[1] << "+" << p.at(id)[2] << " V1 "
             << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2)) << "\n";
   if (d.magnet) {
-    ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+    // With Link off the picture is trimmed alone: its own sound stays as it
+    // played (aside of the ripple where the later pairs close up onto it).
+    ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice, d.link ? 0 : id));
   } else {
     EXPECT_EQ(transition_fault(after), "") << notice;
     EXPECT_EQ(sync_fault(before, after), "") << notice;

@@ -85,6 +85,23 @@ inline std::string pair_fault(const json& project, int video, int audio) {
 }
 
 // Each clip's start by id, over every track.
+// Makes clip 2's sound (clip 5) a J cut in a pairs project: it starts half
+// a second before its picture, and clip 1's sound (clip 4) gives it the room.
+inline void make_second_sound_a_jcut(json& project) {
+  for (auto& t : project["timeline"]["tracks"]) {
+    for (auto& c : t.at(1)["clips"]) {
+      const auto place = [&](std::int64_t start, std::int64_t length) {
+        c.at(1)["timeline"]["start"] = ticks_at_30(start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+      };
+      if (c.at(0) == 4) place(0, 15);
+      if (c.at(0) == 5) place(15, 45);
+    }
+  }
+}
+
 inline std::map<std::int64_t, std::int64_t> starts_of(const json& project) {
   std::map<std::int64_t, std::int64_t> out;
   for (const auto& t : project["timeline"]["tracks"]) {
