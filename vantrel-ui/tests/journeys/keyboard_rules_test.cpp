@@ -522,7 +522,12 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupDrags,
                                            GroupDrag{"AboveV1", "1", "2", 90, -1},
                                            // The last two pairs later: the magnet closes V1
                                            // up as it was, and the drop says so.
-                                           GroupDrag{"AboveV1Late", "2", "3", 75, -1}),
+                                           GroupDrag{"AboveV1Late", "2", "3", 75, -1},
+                                           // Along V1 a little later, and the first two a
+                                           // little later, within themselves.
+                                           GroupDrag{"AlongV1Late", "2", "3", 75, 0},
+                                           GroupDrag{"FirstTwoLater", "1", "2", 10, 0},
+                                           GroupDrag{"OntoTheSoundLate", "2", "3", 75, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

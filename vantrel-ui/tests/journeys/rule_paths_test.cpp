@@ -1252,9 +1252,63 @@ const TrimDrag kTrimDrags[] = {
     {"MidHeadOut", "2", false, -12},
     {"JSoundHeadOut", "5", false, -10, true, false, 'J'},
     {"MidHeadOutMagOff", "2", false, -12, true, false, 0, false},
+    // Outwards beside a Cross Fade, by a sound, with Link off, and at the
+    // first clip's head, whose media has no earlier frames.
+    {"MidTailOutFades", "2", true, 12, true, true},
+    {"MidHeadOutFades", "2", false, -12, true, true},
+    {"SoundTailOut", "5", true, 12},
+    {"MidHeadOutLinkOff", "2", false, -12, false},
+    {"FirstHeadOut", "1", false, -12},
+    {"JPicHeadOut", "2", false, -10, true, false, 'J'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While an edge is held the ghost shows the clip where the release puts it.
+class TrimGhosts : public RulePaths, public ::testing::WithParamInterface<TrimDrag> {};
+
+TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
+  const TrimDrag& d = GetParam();
+  cut_pairs_ = !d.link;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (d.fades) add_fades(project);
+  }));
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(d.magnet));
+  const auto [lane, start, length] = shown_place(d.clip);
+  ASSERT_GE(lane, 0);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
+  x += d.right ? -2 : 2;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
+  ASSERT_TRUE(mouse("press", x, y));
+  const double to = x + d.by * zoom;
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+  json ghost;
+  ASSERT_TRUE(app().wait_for([&] {
+    ghost = app().prop("timeline_panel_frame", "trim_preview");
+    return ghost.is_object() && ghost.value("valid", false);
+  })) << "no trim ghost is shown: " << ghost.dump();
+  ASSERT_TRUE(mouse("release", to, y));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane_after, start_after, length_after] = shown_place(d.clip);
+  EXPECT_EQ(start_after, ghost.value("start", -1LL)) << "the ghost: " << ghost.dump() << "; " << notice;
+  EXPECT_EQ(length_after, ghost.value("duration", -1LL)) << "the ghost: " << ghost.dump() << "; " << notice;
+}
+
+const TrimDrag kTrimGhosts[] = {
+    {"MidTailOut", "2", true, 12},
+    {"MidHeadOut", "2", false, -12},
+    {"MidHeadIn", "2", false, 12},
+    {"SoundHeadOut", "5", false, -12},
+    {"MidHeadOutLinkOff", "2", false, -12, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ghosts, TrimGhosts, ::testing::ValuesIn(kTrimGhosts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s
