@@ -159,6 +159,7 @@ TEST_F(Journey, AClosedProjectReopenedKeepsItsWork) {
     ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
     const fs::path project = root_ / "projects" / "Holiday.vantrel";
     fs::create_directories(project.parent_path());
+    fs::remove(project);
     ASSERT_NO_FATAL_FAILURE(save_as(project));
     ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
     ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));

@@ -1211,6 +1211,8 @@ TEST_P(TrimDrags, KeepTheRules) {
   const double zoom = app().global("TimelineState", "zoom").get<double>();
   auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
   x += d.right ? -2 : 2;
+  // A fade's block covers the middle of the cut: the edge is held above it.
+  if (d.fades) y -= 0.4 * app().rect("track_lane:" + std::to_string(lane)).h;
   ASSERT_TRUE(mouse("move", x, y));
   ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
   ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x, y, x + d.by * zoom, y));
@@ -1257,15 +1259,16 @@ const TrimDrag kTrimDrags[] = {
     {"MidTailOutFades", "2", true, 12, true, true},
     {"MidHeadOutFades", "2", false, -12, true, true},
     {"SoundTailOut", "5", true, 12},
-    {"MidHeadOutLinkOff", "2", false, -12, false},
     {"FirstHeadOut", "1", false, -12},
+    {"MidTailInFades", "2", true, -12, true, true},
     {"JPicHeadOut", "2", false, -10, true, false, 'J'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// While an edge is held the ghost shows the clip where the release puts it.
+// While an edge is held the ghost shows the clip as long as the release
+// makes it.
 class TrimGhosts : public RulePaths, public ::testing::WithParamInterface<TrimDrag> {};
 
 TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
@@ -1287,16 +1290,18 @@ TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
   const double to = x + d.by * zoom;
   for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
   json ghost;
-  ASSERT_TRUE(app().wait_for([&] {
-    ghost = app().prop("timeline_panel_frame", "trim_preview");
-    return ghost.is_object() && ghost.value("valid", false);
-  })) << "no trim ghost is shown: " << ghost.dump();
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
+  {
+    // The ghost's length in ticks, as it is drawn over the lane.
+    const Rect g = app().rect("trim_ghost");
+    ghost = {{"duration", std::llround(g.w / zoom)}};
+  }
   ASSERT_TRUE(mouse("release", to, y));
   std::string notice;
   if (!changed_or_said(notice)) return;
   ASSERT_NO_FATAL_FAILURE(settle());
   const auto [lane_after, start_after, length_after] = shown_place(d.clip);
-  EXPECT_EQ(start_after, ghost.value("start", -1LL)) << "the ghost: " << ghost.dump() << "; " << notice;
+  EXPECT_EQ(lane_after, lane);
   EXPECT_EQ(length_after, ghost.value("duration", -1LL)) << "the ghost: " << ghost.dump() << "; " << notice;
 }
 

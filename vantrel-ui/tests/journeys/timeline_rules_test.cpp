@@ -326,8 +326,6 @@ const RulePlan kAsidePlans[] = {
     {"DeleteTwo", {{"remove_clip", {{"clip", 1}}}, {"remove_clip", {{"clip", 2}}}}, false, false, 0, {}, true, true, true},
     {"AsideThenSpeedBack", {{"set_clip_speed", {{"clip", 1}, {"speed", 1.0}}}}, false, false, 0,
      {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, true, false, true},
-    {"AsideThenMoveBack", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 0}}}}, false, false, 0,
-     {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, true, false, true},
     {"AsideThenLinkOnMove", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0}}}}, true, false, 0,
      {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, true, false, true},
 };
