@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace journeys {
 namespace {
 
@@ -50,6 +52,9 @@ const KeyEdit kKeyEdits[] = {
     {"DuplicateMiddlePictureLinkOn", "2", true, "Ctrl+D"},
     {"DuplicateMiddleSoundLinkOn", "5", true, "Ctrl+D"},
     {"DeleteMiddleSoundLinkOn", "5", true, "Delete"},
+    {"DeleteMiddlePictureLinkOff", "2", false, "Delete"},
+    {"DeleteLastPictureLinkOff", "3", false, "Delete"},
+    {"DuplicateMiddlePictureLinkOff", "2", false, "Ctrl+D"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysKeepThePairs, ::testing::ValuesIn(kKeyEdits),
@@ -371,6 +376,61 @@ INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
                          ::testing::Values(Drag{"ThePairToTheStart", "2", 0}, Drag{"TheLastBeforeThePair", "3", 28},
                                            Drag{"TheFirstAfterThePair", "1", 62}, Drag{"ThePairToTheEnd", "2", 95}),
                          [](const auto& info) { return std::string(info.param.name); });
+// With Link off a picture dragged along V1 by the mouse moves alone: in at a
+// cut, V1 whole, its sound left where it was or sent aside, every other pair
+// together; undo, redo and reopen give the files back.
+class LinkOffDrags : public TimelineRules, public ::testing::WithParamInterface<Drag> {};
+
+TEST_P(LinkOffDrags, MoveThePictureAlone) {
+  const Drag& d = GetParam();
+  cut_pairs_ = true;
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(select(d.clip));
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != d.clip) continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      y = lane.y + lane.h / 2;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(y, 0);
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  const json after = saved();
+  expect_rules(after);
+  std::cout << "link off drag " << d.name << ": V1 " << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2))
+            << "\n";
+  const auto sounds = spans_of(after, 2);
+  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
+    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkOff, LinkOffDrags,
+                         ::testing::Values(Drag{"FirstLater", "1", 62}, Drag{"LastFirst", "3", 0},
+                                           Drag{"MidToEnd", "2", 95}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The sound lands on a new audio track, whose undo leaves the order as the
 // file had it.
 INSTANTIATE_TEST_SUITE_P(SoundDrags, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
