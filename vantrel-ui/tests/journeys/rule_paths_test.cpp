@@ -1316,6 +1316,47 @@ const TrimDrag kTrimGhosts[] = {
 INSTANTIATE_TEST_SUITE_P(Ghosts, TrimGhosts, ::testing::ValuesIn(kTrimGhosts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Clip 2's head pulled 12 ticks out under the Magnet: the release keeps it
+// at the cut and pushes what follows, so the ghost leaves clip 1 as it is
+// drawn (ticks 20 to 28 look the same while the edge is held).
+// Fault: the ghost is drawn from tick 18, over the end of clip 1, where the
+// release puts clip 2 at 30 to 72 and leaves clip 1 whole.
+TEST_F(RulePaths, DISABLED_AHeadGhostLeavesTheClipBefore) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const auto [lane, start, length] = shown_place("2");
+  ASSERT_GE(lane, 0);
+  const std::string lane_name = "track_lane:" + std::to_string(lane);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+  const Rect r = app().rect(lane_name);
+  const std::vector<double> box{(20 * zoom - scroll) / r.w, 0.3, (28 * zoom - scroll) / r.w, 0.7};
+  const Colour was = app().colour(lane_name, box);
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), start);
+  x += 2;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + 0.5, y));
+  ASSERT_TRUE(mouse("press", x, y));
+  const double to = x - 12 * zoom;
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
+  std::this_thread::sleep_for(300ms);
+  const Colour held = app().colour(lane_name, box);
+  ASSERT_TRUE(mouse("release", to, y));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane_after, start_after, length_after] = shown_place("2");
+  ASSERT_EQ(start_after, 30) << "the release did not keep clip 2 at the cut";
+  ASSERT_EQ(length_after, 42);
+  const Colour after = app().colour(lane_name, box);
+  const auto apart = [](const Colour& a, const Colour& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  };
+  EXPECT_LE(apart(was, after), 30) << describe(was) << " then " << describe(after);
+  EXPECT_LE(apart(was, held), 30) << "while the edge is held clip 1's end is drawn " << describe(held) << ", before "
+                                  << describe(was) << ", after the release " << describe(after);
+}
+
 // The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s
 // later, under the Magnet with Link on.
 TEST_F(RulePaths, ALongerMiddleByTheTool) {
