@@ -1261,6 +1261,11 @@ const TrimDrag kTrimDrags[] = {
     {"SoundTailOut", "5", true, 12},
     {"FirstHeadOut", "1", false, -12},
     {"MidTailInFades", "2", true, -12, true, true},
+    // Shorter than the fades at its cuts: they are cut to fit, and said.
+    {"MidTailInFarFades", "2", true, -25, true, true},
+    {"MidHeadInFarFades", "2", false, 25, true, true},
+    {"FirstTailOutFades", "1", true, 12, true, true},
+    {"LastHeadOutFades", "3", false, -12, true, true},
     {"JPicHeadOut", "2", false, -10, true, false, 'J'},
 };
 
