@@ -502,6 +502,7 @@ struct GroupDrag {
   const char* second;
   std::int64_t to;  // the tick the grabbed clip's start is let go at
   int lanes;        // lanes down from V1 it is let go on (-1: above V1)
+  bool link = true;  // with Link off only the two clips clicked are dragged
 };
 
 class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<GroupDrag> {
@@ -523,11 +524,14 @@ class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<Gr
 
 TEST_P(GroupDrags, KeepTheRules) {
   const GroupDrag& d = GetParam();
+  cut_pairs_ = !d.link;
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
   ASSERT_NO_FATAL_FAILURE(select(d.first));
   ASSERT_NO_FATAL_FAILURE(select(d.second, {"shift"}));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 4; }))
+  const std::size_t selected = d.link ? 4 : 2;
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == selected; }))
       << "the two pairs were not selected together: " << app().global("TimelineState", "selected_clips").dump();
   const json tracks = app().global("Session", "project")["timeline"]["tracks"];
   double y = 0, from_y = 0, from_x = 0, to_x = 0;
@@ -568,8 +572,10 @@ TEST_P(GroupDrags, KeepTheRules) {
   }
   const json after = saved();
   expect_rules(after);
-  EXPECT_EQ(link_offset_fault(before, after), "") << notice;
-  EXPECT_EQ(sync_fault(before, after), "") << notice;
+  if (d.link) {
+    EXPECT_EQ(link_offset_fault(before, after), "") << notice;
+    EXPECT_EQ(sync_fault(before, after), "") << notice;
+  }
   for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
@@ -587,7 +593,11 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupDrags,
                                            // little later, within themselves.
                                            GroupDrag{"AlongV1Late", "2", "3", 75, 0},
                                            GroupDrag{"FirstTwoLater", "1", "2", 10, 0},
-                                           GroupDrag{"OntoTheSoundLate", "2", "3", 75, 1}),
+                                           GroupDrag{"OntoTheSoundLate", "2", "3", 75, 1},
+                                           // With Link off, the two pictures alone.
+                                           GroupDrag{"LateLinkOff", "2", "3", 75, 0, false},
+                                           GroupDrag{"ToTheStartLinkOff", "2", "3", 0, 0, false},
+                                           GroupDrag{"ToTheEndLinkOff", "1", "2", 95, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
