@@ -1289,6 +1289,8 @@ TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
   const double zoom = app().global("TimelineState", "zoom").get<double>();
   auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
   x += d.right ? -2 : 2;
+  // A fade's block covers the middle of the cut: the edge is held above it.
+  if (d.fades) y -= 0.4 * app().rect("track_lane:" + std::to_string(lane)).h;
   ASSERT_TRUE(mouse("move", x, y));
   ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
   ASSERT_TRUE(mouse("press", x, y));
@@ -1316,6 +1318,8 @@ const TrimDrag kTrimGhosts[] = {
     {"MidHeadIn", "2", false, 12},
     {"SoundHeadOut", "5", false, -12},
     {"MidHeadOutLinkOff", "2", false, -12, false},
+    {"MidTailOutFades", "2", true, 12, true, true},
+    {"MidTailInFarFades", "2", true, -25, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ghosts, TrimGhosts, ::testing::ValuesIn(kTrimGhosts),
