@@ -311,7 +311,7 @@ TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
 // written from seeds the detection was not fitted on, are marked at their
 // beat, or at an uneven metre's eighths or counted pulses: the best
 // F-measure over the sets the song counts as right reaches 0.9.
-TEST_F(BeatsJourney, DetectedBeatsFollowFastSongsAndUnevenMetres) {
+TEST_F(BeatsJourney, FastSongsAndUnevenMetres) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   const auto& styles = generated_songs::styles();
   const auto uneven = [&](const generated_songs::Generated& g) {

@@ -75,7 +75,7 @@ TEST_F(Journey, APixelatedClipHasTheSameCellsInThePreviewAndTheFile) {
 // The same pixelated clip in the smallest window, shown in a small box,
 // paused and while it plays: the cells are the canvas's, so the picture is
 // white.
-TEST_F(Journey, APixelatedClipInASmallWindowPlaysAsInTheFile) {
+TEST_F(Journey, APixelatedClipInASmallWindow) {
   const fs::path stripes = root_ / "media" / "stripes.mp4";
   ASSERT_NO_FATAL_FAILURE(make_stripes(stripes));
   ASSERT_NO_FATAL_FAILURE(start_with_clip(stripes));
