@@ -11,6 +11,7 @@
 #include <span>
 
 #include "../../../vantrel-audio/tests/drum_tracks.hpp"
+#include "../../../vantrel-audio/tests/generated_songs.hpp"
 #include "../../../vantrel-audio/tests/rendered_tracks.hpp"
 
 namespace journeys {
@@ -302,6 +303,51 @@ TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
     EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
         << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
         << " lie on no beat";
+    ++card;
+  }
+}
+
+// Fast songs (165 beats a minute and more) and uneven metres (7/8, 9/8),
+// written from seeds the detection was not fitted on, are marked at their
+// beat, or at an uneven metre's eighths or counted pulses: the best
+// F-measure over the sets the song counts as right reaches 0.9.
+TEST_F(BeatsJourney, FastSongsAndUnevenMetres) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const auto& styles = generated_songs::styles();
+  const auto uneven = [&](const generated_songs::Generated& g) {
+    for (const auto& s : styles)
+      if (s.name == g.style) return !s.pulses.empty();
+    return false;
+  };
+  std::vector<generated_songs::Generated> songs;
+  int fast = 0, odd = 0;
+  for (uint64_t seed = 61 * styles.size(); seed < 101 * styles.size() && (fast < 3 || odd < 2); ++seed) {
+    if (generated_songs::training(seed)) continue;
+    generated_songs::Generated g = generated_songs::generate(seed);
+    if (uneven(g) ? odd >= 2 : (g.song.bpm < 165.0 || fast >= 3)) continue;
+    (uneven(g) ? odd : fast) += 1;
+    songs.push_back(std::move(g));
+  }
+  ASSERT_EQ(songs.size(), 5u);
+  int card = 0;
+  for (const auto& g : songs) {
+    SCOPED_TRACE(g.song.name);
+    const fs::path file = root_ / "media" / ("fast_" + std::to_string(card) + ".wav");
+    ASSERT_EQ(rendered_tracks::render(g.song, file, g.rate), "");
+    const std::string clip_id = place_and_detect(file, card);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> found = marks(clip_id);
+    double best = 0.0;
+    for (const std::vector<double>& set : g.accepted) {
+      drum_tracks::Track t;
+      t.beats = set;
+      const drum_tracks::Judged j = drum_tracks::judge_beats(t, found, 1.0 / 24.0);
+      if (set.empty() || found.empty()) continue;
+      const double recall = 1.0 - static_cast<double>(j.unmarked.size()) / static_cast<double>(set.size());
+      const double precision = 1.0 - static_cast<double>(j.stray.size()) / static_cast<double>(found.size());
+      if (recall + precision > 0.0) best = std::max(best, 2.0 * recall * precision / (recall + precision));
+    }
+    EXPECT_GE(best, 0.9) << found.size() << " marks for " << g.beats.size() << " beats";
     ++card;
   }
 }

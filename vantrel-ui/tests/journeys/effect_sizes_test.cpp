@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace journeys {
 namespace {
@@ -69,6 +70,47 @@ TEST_F(Journey, APixelatedClipHasTheSameCellsInThePreviewAndTheFile) {
     ASSERT_TRUE(app().click("ExportCloseButton"));
     ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }));
   }
+}
+
+// The same pixelated clip in the smallest window, shown in a small box,
+// paused and while it plays: the cells are the canvas's, so the picture is
+// white.
+TEST_F(Journey, APixelatedClipInASmallWindow) {
+  const fs::path stripes = root_ / "media" / "stripes.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_stripes(stripes));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(stripes));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_TRUE(app().click("tab_effects"));
+  ASSERT_TRUE(app().wait_shown("catalogue_tile_pixelate"));
+  ASSERT_TRUE(app().click("catalogue_tile_pixelate"));
+  const auto cell = [&] {
+    const auto clips = projection_clips();
+    if (clips.empty() || clips[0].value("effects", json::array()).empty()) return -1.0;
+    return clips[0]["effects"][0]["params"][0].value("value", -1.0);
+  };
+  ASSERT_TRUE(app().wait_for([&] { return cell() > 0; })) << "no pixelate was added";
+  ASSERT_TRUE(app().wait_shown("EffectsList/value_input"));
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"EffectsList/value_input"}));
+  ASSERT_TRUE(app().double_click("EffectsList/value_input"));
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("48"));
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_for([&] { return cell() == 48; })) << "the cell size is " << cell();
+
+  ASSERT_TRUE(app().resize_window(400, 300).is_object());
+  ASSERT_TRUE(app().wait_for([&] { return app().rect("preview_frame").w < 500; }, 10s))
+      << "the preview box is " << app().rect("preview_frame").w << " wide";
+  ASSERT_TRUE(app().key("Home"));
+  const auto view = [&] { return app().colour("preview_frame", {0.2, 0.2, 0.8, 0.8}); };
+  EXPECT_TRUE(app().wait_for([&] { return white(view()); })) << "paused, the preview is " << describe(view())
+                                                             << " in a box " << app().rect("preview_frame").w << " wide";
+  ASSERT_TRUE(app().click("play_pause_area"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "playing") == true; }, 5s))
+      << "playback did not start";
+  std::this_thread::sleep_for(400ms);
+  const Colour playing = view();
+  EXPECT_TRUE(white(playing)) << "playing, the preview is " << describe(playing);
 }
 
 }  // namespace

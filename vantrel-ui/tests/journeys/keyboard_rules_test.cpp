@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace journeys {
 namespace {
 
@@ -50,6 +52,9 @@ const KeyEdit kKeyEdits[] = {
     {"DuplicateMiddlePictureLinkOn", "2", true, "Ctrl+D"},
     {"DuplicateMiddleSoundLinkOn", "5", true, "Ctrl+D"},
     {"DeleteMiddleSoundLinkOn", "5", true, "Delete"},
+    {"DeleteMiddlePictureLinkOff", "2", false, "Delete"},
+    {"DeleteLastPictureLinkOff", "3", false, "Delete"},
+    {"DuplicateMiddlePictureLinkOff", "2", false, "Ctrl+D"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysKeepThePairs, ::testing::ValuesIn(kKeyEdits),
@@ -360,6 +365,61 @@ INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
                          ::testing::Values(Drag{"ThePairToTheStart", "2", 0}, Drag{"TheLastBeforeThePair", "3", 28},
                                            Drag{"TheFirstAfterThePair", "1", 62}, Drag{"ThePairToTheEnd", "2", 95}),
                          [](const auto& info) { return std::string(info.param.name); });
+// With Link off a picture dragged along V1 by the mouse moves alone: in at a
+// cut, V1 whole, its sound left where it was or sent aside, every other pair
+// together; undo, redo and reopen give the files back.
+class LinkOffDrags : public TimelineRules, public ::testing::WithParamInterface<Drag> {};
+
+TEST_P(LinkOffDrags, MoveThePictureAlone) {
+  const Drag& d = GetParam();
+  cut_pairs_ = true;
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(select(d.clip));
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != d.clip) continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      y = lane.y + lane.h / 2;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(y, 0);
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  const json after = saved();
+  expect_rules(after);
+  std::cout << "link off drag " << d.name << ": V1 " << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2))
+            << "\n";
+  const auto sounds = spans_of(after, 2);
+  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
+    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkOff, LinkOffDrags,
+                         ::testing::Values(Drag{"FirstLater", "1", 62}, Drag{"LastFirst", "3", 0},
+                                           Drag{"MidToEnd", "2", 95}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The sound lands on a new audio track, whose undo leaves the order as the
 // file had it.
 INSTANTIATE_TEST_SUITE_P(SoundDrags, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
@@ -431,6 +491,7 @@ struct GroupDrag {
   const char* second;
   std::int64_t to;  // the tick the grabbed clip's start is let go at
   int lanes;        // lanes down from V1 it is let go on (-1: above V1)
+  bool link = true;  // with Link off only the two clips clicked are dragged
 };
 
 class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<GroupDrag> {
@@ -452,11 +513,14 @@ class GroupDrags : public TimelineRules, public ::testing::WithParamInterface<Gr
 
 TEST_P(GroupDrags, KeepTheRules) {
   const GroupDrag& d = GetParam();
+  cut_pairs_ = !d.link;
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
   ASSERT_NO_FATAL_FAILURE(select(d.first));
   ASSERT_NO_FATAL_FAILURE(select(d.second, {"shift"}));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 4; }))
+  const std::size_t selected = d.link ? 4 : 2;
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == selected; }))
       << "the two pairs were not selected together: " << app().global("TimelineState", "selected_clips").dump();
   const json tracks = app().global("Session", "project")["timeline"]["tracks"];
   double y = 0, from_y = 0, from_x = 0, to_x = 0;
@@ -497,8 +561,10 @@ TEST_P(GroupDrags, KeepTheRules) {
   }
   const json after = saved();
   expect_rules(after);
-  EXPECT_EQ(link_offset_fault(before, after), "") << notice;
-  EXPECT_EQ(sync_fault(before, after), "") << notice;
+  if (d.link) {
+    EXPECT_EQ(link_offset_fault(before, after), "") << notice;
+    EXPECT_EQ(sync_fault(before, after), "") << notice;
+  }
   for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
@@ -511,7 +577,16 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupDrags,
                                            GroupDrag{"AboveV1", "1", "2", 90, -1},
                                            // The last two pairs later: the magnet closes V1
                                            // up as it was, and the drop says so.
-                                           GroupDrag{"AboveV1Late", "2", "3", 75, -1}),
+                                           GroupDrag{"AboveV1Late", "2", "3", 75, -1},
+                                           // Along V1 a little later, and the first two a
+                                           // little later, within themselves.
+                                           GroupDrag{"AlongV1Late", "2", "3", 75, 0},
+                                           GroupDrag{"FirstTwoLater", "1", "2", 10, 0},
+                                           GroupDrag{"OntoTheSoundLate", "2", "3", 75, 1},
+                                           // With Link off, the two pictures alone.
+                                           GroupDrag{"LateLinkOff", "2", "3", 75, 0, false},
+                                           GroupDrag{"ToTheStartLinkOff", "2", "3", 0, 0, false},
+                                           GroupDrag{"ToTheEndLinkOff", "1", "2", 95, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

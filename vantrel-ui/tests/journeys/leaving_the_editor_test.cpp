@@ -144,5 +144,62 @@ TEST_F(Journey, AClosedProjectIsNotAskedAboutAgain) {
   }
 }
 
+// A saved project closed to the home screen with unsaved work (while its
+// export runs, or not), then opened again from the recent list and closed
+// with nothing changed: the work the first close kept is still offered at
+// the next start.
+TEST_F(Journey, AClosedProjectReopenedKeepsItsWork) {
+  for (const bool exporting : {false, true}) {
+    SCOPED_TRACE(exporting ? "closed during an export" : "closed");
+    fs::remove_all(autosave_folder());
+    const fs::path long_clip = root_ / "media" / "long_clip.mp4";
+    if (!fs::exists(long_clip)) {
+      ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
+    }
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
+    const fs::path project = root_ / "projects" / "Holiday.vantrel";
+    fs::create_directories(project.parent_path());
+    fs::remove(project);
+    ASSERT_NO_FATAL_FAILURE(save_as(project));
+    ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    const fs::path out = root_ / "exports" / "holiday.mp4";
+    if (exporting) {
+      fs::create_directories(out.parent_path());
+      ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+      ASSERT_TRUE(app().click("ExportStartButton"));
+      ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
+          << "the export did not start";
+      ASSERT_TRUE(app().close_window());
+    } else {
+      ASSERT_TRUE(app().click("top_bar_close"));
+    }
+    ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }))
+        << "the editor did not close: " << app().message_text();
+    if (exporting) {
+      ASSERT_TRUE(app().wait_shown("ExportCloseButton", 300s)) << "the export did not end";
+      EXPECT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+      ASSERT_TRUE(app().click("ExportCloseButton"));
+      ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s));
+    }
+    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
+    ASSERT_TRUE(app().click("RecentList/name_label"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the project did not open: " << app().message_text();
+    EXPECT_FALSE(app().wait_message(2s)) << "asked about the closed project: " << app().message_text();
+    EXPECT_EQ(clip_count(), 1u) << "the project is not what its file holds";
+    ASSERT_TRUE(app().click("top_bar_close"));
+    ASSERT_TRUE(app().wait_shown("NewProjectCard")) << app().message_text();
+    ASSERT_NO_FATAL_FAILURE(close_home_and_quit());
+
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_message()) << "the closed project's work was not offered";
+    EXPECT_EQ(app().message_text(),
+              "Vantrel was closed while \xE2\x80\x9CHoliday\xE2\x80\x9D had unsaved changes. Restore them?");
+    ASSERT_TRUE(app().press_button("Restore"));
+    EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2u; }, 60s)) << "the restored work is not the closed project's";
+    ASSERT_NO_FATAL_FAILURE(app().finish());
+  }
+}
+
 }  // namespace
 }  // namespace journeys

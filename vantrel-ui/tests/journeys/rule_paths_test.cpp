@@ -1258,6 +1258,8 @@ TEST_P(TrimDrags, KeepTheRules) {
   const double zoom = app().global("TimelineState", "zoom").get<double>();
   auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
   x += d.right ? -2 : 2;
+  // A fade's block covers the middle of the cut: the edge is held above it.
+  if (d.fades) y -= 0.4 * app().rect("track_lane:" + std::to_string(lane)).h;
   ASSERT_TRUE(mouse("move", x, y));
   ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
   ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x, y, x + d.by * zoom, y));
@@ -1301,10 +1303,117 @@ const TrimDrag kTrimDrags[] = {
     {"MidHeadOut", "2", false, -12},
     {"JSoundHeadOut", "5", false, -10, true, false, 'J'},
     {"MidHeadOutMagOff", "2", false, -12, true, false, 0, false},
+    // Outwards beside a Cross Fade, by a sound, with Link off, and at the
+    // first clip's head, whose media has no earlier frames.
+    {"MidTailOutFades", "2", true, 12, true, true},
+    {"MidHeadOutFades", "2", false, -12, true, true},
+    {"SoundTailOut", "5", true, 12},
+    {"FirstHeadOut", "1", false, -12},
+    {"MidTailInFades", "2", true, -12, true, true},
+    // Shorter than the fades at its cuts: they are cut to fit, and said.
+    {"MidTailInFarFades", "2", true, -25, true, true},
+    {"MidHeadInFarFades", "2", false, 25, true, true},
+    {"FirstTailOutFades", "1", true, 12, true, true},
+    {"LastHeadOutFades", "3", false, -12, true, true},
+    {"JPicHeadOut", "2", false, -10, true, false, 'J'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trims, TrimDrags, ::testing::ValuesIn(kTrimDrags),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While an edge is held the ghost shows the clip as long as the release
+// makes it.
+class TrimGhosts : public RulePaths, public ::testing::WithParamInterface<TrimDrag> {};
+
+TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
+  const TrimDrag& d = GetParam();
+  cut_pairs_ = !d.link;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (d.fades) add_fades(project);
+  }));
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(d.magnet));
+  const auto [lane, start, length] = shown_place(d.clip);
+  ASSERT_GE(lane, 0);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
+  x += d.right ? -2 : 2;
+  // A fade's block covers the middle of the cut: the edge is held above it.
+  if (d.fades) y -= 0.4 * app().rect("track_lane:" + std::to_string(lane)).h;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
+  ASSERT_TRUE(mouse("press", x, y));
+  const double to = x + d.by * zoom;
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+  json ghost;
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
+  {
+    // The ghost's length in ticks, as it is drawn over the lane.
+    const Rect g = app().rect("trim_ghost");
+    ghost = {{"duration", std::llround(g.w / zoom)}};
+  }
+  ASSERT_TRUE(mouse("release", to, y));
+  std::string notice;
+  if (!changed_or_said(notice)) return;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane_after, start_after, length_after] = shown_place(d.clip);
+  EXPECT_EQ(lane_after, lane);
+  EXPECT_EQ(length_after, ghost.value("duration", -1LL)) << "the ghost: " << ghost.dump() << "; " << notice;
+}
+
+const TrimDrag kTrimGhosts[] = {
+    {"MidTailOut", "2", true, 12},
+    {"MidHeadOut", "2", false, -12},
+    {"MidHeadIn", "2", false, 12},
+    {"SoundHeadOut", "5", false, -12},
+    {"MidHeadOutLinkOff", "2", false, -12, false},
+    {"MidTailOutFades", "2", true, 12, true, true},
+    {"MidTailInFarFades", "2", true, -25, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ghosts, TrimGhosts, ::testing::ValuesIn(kTrimGhosts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Clip 2's head pulled 12 ticks out under the Magnet: the release keeps it
+// at the cut and pushes what follows, so the ghost leaves clip 1 as it is
+// drawn (ticks 20 to 28 look the same while the edge is held).
+// Fault: the ghost is drawn from tick 18, over the end of clip 1, where the
+// release puts clip 2 at 30 to 72 and leaves clip 1 whole.
+TEST_F(RulePaths, DISABLED_AHeadGhostLeavesTheClipBefore) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const auto [lane, start, length] = shown_place("2");
+  ASSERT_GE(lane, 0);
+  const std::string lane_name = "track_lane:" + std::to_string(lane);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+  const Rect r = app().rect(lane_name);
+  const std::vector<double> box{(20 * zoom - scroll) / r.w, 0.3, (28 * zoom - scroll) / r.w, 0.7};
+  const Colour was = app().colour(lane_name, box);
+  auto [x, y] = point_at(static_cast<std::size_t>(lane), start);
+  x += 2;
+  ASSERT_TRUE(mouse("move", x, y));
+  ASSERT_TRUE(mouse("move", x + 0.5, y));
+  ASSERT_TRUE(mouse("press", x, y));
+  const double to = x - 12 * zoom;
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
+  std::this_thread::sleep_for(300ms);
+  const Colour held = app().colour(lane_name, box);
+  ASSERT_TRUE(mouse("release", to, y));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const auto [lane_after, start_after, length_after] = shown_place("2");
+  ASSERT_EQ(start_after, 30) << "the release did not keep clip 2 at the cut";
+  ASSERT_EQ(length_after, 42);
+  const Colour after = app().colour(lane_name, box);
+  const auto apart = [](const Colour& a, const Colour& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  };
+  EXPECT_LE(apart(was, after), 30) << describe(was) << " then " << describe(after);
+  EXPECT_LE(apart(was, held), 30) << "while the edge is held clip 1's end is drawn " << describe(held) << ", before "
+                                  << describe(was) << ", after the release " << describe(after);
+}
 
 // The same lengthening by the assistant's trim_clip: clip 2's tail 0.4 s
 // later, under the Magnet with Link on.

@@ -317,6 +317,22 @@ INSTANTIATE_TEST_SUITE_P(Later, EveryPlanKeepsTheRules, ::testing::ValuesIn(kLat
 INSTANTIATE_TEST_SUITE_P(NewTracks, EveryPlanKeepsTheRules, ::testing::ValuesIn(kNewTrackPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With Link off, sounds sent aside by edits of their pictures alone: two in
+// a row (the second finds the first aside where it would go), and a picture
+// given back its speed or its place after its sound went aside.
+const RulePlan kAsidePlans[] = {
+    {"AsideTwice", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}},
+     false, false, 0, {}, true, true, true},
+    {"DeleteTwo", {{"remove_clip", {{"clip", 1}}}, {"remove_clip", {{"clip", 2}}}}, false, false, 0, {}, true, true, true},
+    {"AsideThenSpeedBack", {{"set_clip_speed", {{"clip", 1}, {"speed", 1.0}}}}, false, false, 0,
+     {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, true, false, true},
+    {"AsideThenLinkOnMove", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0}}}}, true, false, 0,
+     {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Aside, EveryPlanKeepsTheRules, ::testing::ValuesIn(kAsidePlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 // A part given a speed or a direction and then given back its whole's is
 // saved as it was after the split: same source, same place, same length.
