@@ -204,7 +204,7 @@ Item {
         active: !!overlays.panel && overlays.panel.overlay10_shown
         sourceComponent: Rectangle {
             id: trim_box
-            x: Number(overlays.trim.start) * overlays.zoom
+            x: Number(overlays.trim.ghost_start) * overlays.zoom
             y: overlays.lane_top(TimelineInteraction.trim_lane)
             width: Number(overlays.trim.duration) * overlays.zoom
             height: overlays.box_height
@@ -358,7 +358,7 @@ Item {
             readonly property real new_duration: Number(overlays.trim.duration)
             readonly property real change: new_duration - TimelineInteraction.trim_duration
             readonly property real edge: TimelineInteraction.trim_from_start
-                ? Number(overlays.trim.start) : Number(overlays.trim.start) + new_duration
+                ? Number(overlays.trim.ghost_start) : Number(overlays.trim.ghost_start) + new_duration
             text: overlays.timecode(new_duration) + "  " + (change >= 0 ? "+" : "") + change
             x: edge * overlays.zoom - width * 0.5
             y: overlays.lane_top(TimelineInteraction.trim_lane) - height - 4

@@ -93,7 +93,7 @@ Rectangle {
     readonly property var no_move: ({ track_id: "", insert_tick: 0, duration: 0, start: 0,
                                        snap_target: 0, lane: 0, snapped: false, insert: false,
                                        new_track: false, unchanged: true, valid: false, sent: -1 })
-    readonly property var no_trim: ({ linked: [], duration: 0, start: 0, snap_target: 0,
+    readonly property var no_trim: ({ linked: [], duration: 0, start: 0, ghost_start: 0, snap_target: 0,
                                        snapped: false, unchanged: true, valid: false, blocked: "" })
     readonly property var no_group: ({ ghosts: [], moves: [], delta: 0, lane_offset: 0,
                                         snap_target: 0, snapped: false, unchanged: true,

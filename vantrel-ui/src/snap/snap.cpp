@@ -396,6 +396,7 @@ TrimResult locked_trim(const ClipBounds& b, bool start_edge, std::int64_t delta,
   const std::int64_t end = sat_add(b.start, b.duration);
   out.start = start_edge ? sat_add(b.start, applied) : b.start;
   out.duration = start_edge ? sat_add(end, -out.start) : sat_add(b.duration, applied);
+  out.ghost_start = out.start;
   out.unchanged = applied == 0;
   out.locked = true;
   return out;
@@ -466,9 +467,14 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
     out.start = bounds->start;
     out.duration = sat_add(new_edge, -bounds->start);
   }
+  // A rippling head trim keeps each clip's place and moves what follows, so
+  // its ghost stays where the clip starts.
+  const bool keeps_place = start_edge && ripple;
+  out.ghost_start = keeps_place ? bounds->start : out.start;
   for (const ClipRef& p : partners) {
     if (start_edge) {
-      out.linked.push_back({p.colour, sat_add(p.duration, -applied), p.lane, sat_add(p.start, applied)});
+      out.linked.push_back(
+          {p.colour, sat_add(p.duration, -applied), p.lane, keeps_place ? p.start : sat_add(p.start, applied)});
     } else {
       out.linked.push_back({p.colour, sat_add(p.duration, applied), p.lane, p.start});
     }

@@ -1377,9 +1377,7 @@ INSTANTIATE_TEST_SUITE_P(Ghosts, TrimGhosts, ::testing::ValuesIn(kTrimGhosts),
 // Clip 2's head pulled 12 ticks out under the Magnet: the release keeps it
 // at the cut and pushes what follows, so the ghost leaves clip 1 as it is
 // drawn (ticks 20 to 28 look the same while the edge is held).
-// Fault: the ghost is drawn from tick 18, over the end of clip 1, where the
-// release puts clip 2 at 30 to 72 and leaves clip 1 whole.
-TEST_F(RulePaths, DISABLED_AHeadGhostLeavesTheClipBefore) {
+TEST_F(RulePaths, AHeadGhostLeavesTheClipBefore) {
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   const auto [lane, start, length] = shown_place("2");
   ASSERT_GE(lane, 0);

@@ -361,6 +361,15 @@ TEST(ResolveTrim, PairsUnderTheMagnetAndTheLink) {
     EXPECT_EQ(r.duration, c.want_duration) << c.name;
     EXPECT_EQ(r.blocked, c.blocked) << c.name;
     EXPECT_EQ(r.linked.size(), c.linked ? 1u : 0u) << c.name;
+    // A head trim that ripples keeps the clip's place and moves what
+    // follows: its ghost, and its partner's, stay where they start.
+    const bool ripples = c.magnet && (picture || c.linked);
+    const std::int64_t own_start = c.clip == std::string("p1") ? 0 : c.clip == std::string("s5") && c.j_cut ? 15 : 30;
+    EXPECT_EQ(r.ghost_start, c.start_edge && ripples ? own_start : r.start) << c.name;
+    if (c.start_edge && ripples && !r.linked.empty()) {
+      const std::int64_t partner_start = !picture ? 30 : c.clip == std::string("p1") ? 0 : c.j_cut ? 15 : 30;
+      EXPECT_EQ(r.linked.front().start, partner_start) << c.name;
+    }
   }
 }
 

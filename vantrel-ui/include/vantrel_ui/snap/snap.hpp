@@ -77,6 +77,10 @@ struct TrimResult {
   std::vector<GhostRow> linked;
   std::int64_t duration = 0;
   std::int64_t start = 0;
+  // Where the trimmed clip is drawn while the edge is held: `start`, except
+  // for a head trim that ripples, which keeps the clip's place on the
+  // timeline and moves what follows (the linked ghosts likewise).
+  std::int64_t ghost_start = 0;
   std::int64_t snap_target = 0;
   bool snapped = false;
   bool unchanged = true;

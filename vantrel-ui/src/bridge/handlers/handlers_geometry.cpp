@@ -320,6 +320,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["linked"] = ghosts(t.linked);
     r["duration"] = qint64{t.duration};
     r["start"] = qint64{t.start};
+    r["ghost_start"] = qint64{t.ghost_start};
     r["snap_target"] = qint64{t.snap_target};
     r["snapped"] = t.snapped;
     r["unchanged"] = t.unchanged;

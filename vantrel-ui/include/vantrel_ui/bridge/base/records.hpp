@@ -60,7 +60,7 @@
   F(unchanged, false) F(valid, false) F(held, false) F(sent, qint64{-1})
 
 #define VANTREL_RECORD_TRIM_RESULT(F)                                                        \
-  F(linked, QVariantList()) F(duration, qint64{0}) F(start, qint64{0})                       \
+  F(linked, QVariantList()) F(duration, qint64{0}) F(start, qint64{0}) F(ghost_start, qint64{0}) \
   F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false) F(locked, false) \
   F(blocked, QString())
 
