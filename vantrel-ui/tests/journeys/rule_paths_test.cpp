@@ -200,7 +200,9 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
   }
   ASSERT_NO_FATAL_FAILURE(settle());
   const json after = saved();
-  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  // A J cut's retimed pair keeps in sync, not its offsets: its sound's place
+  // is checked below; every other group keeps together.
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice, e.sound_start >= 0 ? 2 : 0));
   if (e.sound_start >= 0) {
     bool found = false;
     for (const auto& s : spans_of(after, 2)) {
@@ -227,9 +229,10 @@ const InspectorEdit kInspectorEdits[] = {
     {"HalveFaded", "2", 1, false, true, true},
     {"ReverseFaded", "1", -1, true, true, true},
     // 2x halves the lead (7.5 ticks: a frame of the sound's source between
-    // two ticks); 0.5x doubles it, cut where clip 1's sound ends; reversed,
-    // the lead becomes a tail, cut where clip 3's sound starts.
-    {"DoubleJCut", "2", 5, false, true, false, true, 22, 45},
+    // two ticks) and the sound's 45 frames last 22 ticks; 0.5x doubles the
+    // lead, cut where clip 1's sound ends; reversed, the lead becomes a
+    // tail, cut where clip 3's sound starts.
+    {"DoubleJCut", "2", 5, false, true, false, true, 22, 44},
     {"HalveJCut", "2", 1, false, true, false, true, 15, 90, true},
     {"HalveFirstJCut", "1", 1, false, true, false, true},
     {"ReverseJCut", "2", -1, true, true, false, true, 30, 60, true},
