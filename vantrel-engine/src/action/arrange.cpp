@@ -870,10 +870,6 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   const auto v = tick_reaching(sound_now, *played);
   if (!u || !v) return std::nullopt;
   const int64_t guess = picture_now.timeline.start.value + *u - *v;
-  // A source frame a rounding leaves out at either end, or one held over two
-  // ticks, can put that guess a tick off: of the starts beside it, the one
-  // at which the sound plays closest to its picture, on average over the
-  // ticks both play, is taken.
   // How far the sound's source runs from the picture's: one file's sound
   // under its own picture within a source frame plays with it (what is left
   // is a rounding of the edits before), else as far apart as it was.
@@ -914,6 +910,10 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   if (const auto here = drift(sound_now.timeline.start.value); here && here->most <= frame + 1e-9) {
     return sound_now.timeline.start.value;
   }
+  // A source frame a rounding leaves out at either end, or one held over two
+  // ticks, can put the guess a tick off: of the starts beside it, the one at
+  // which the sound plays closest to its picture, on average over the ticks
+  // both play, is taken.
   int64_t best = guess;
   std::optional<Drift> least = drift(guess);
   if (!least) return guess;
