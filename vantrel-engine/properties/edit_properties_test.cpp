@@ -1329,6 +1329,8 @@ TEST(EditProperties, KeptCases) {
        {0, {1}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1, 1}, {0, 24, 3, 0, 1, 0, 1, 0}, {0, 6, 0, 0, 0, 1, 0, 1}},
         true, true, 1},
        {{9, 641, 0, 0}, {5, 37, 0, 0}, {4, 7, 0, 0}, {11, 219, 0, 0}}},
+      {"a sound retimed with a picture it had another speed than keeps in step with it",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

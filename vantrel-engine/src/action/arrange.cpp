@@ -860,7 +860,7 @@ std::optional<int64_t> tick_reaching(const vm::Clip& c, double seconds) {
 std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& picture_now, const vm::Clip& sound,
                                      const vm::Clip& sound_now) {
   if (picture.ramped() || picture_now.ramped() || sound.ramped() || sound_now.ramped()) return std::nullopt;
-  if (picture.reversed != sound.reversed || !(picture.speed == sound.speed)) return std::nullopt;
+  if (picture_now.reversed != sound_now.reversed || !(picture_now.speed == sound_now.speed)) return std::nullopt;
   const int64_t a = std::max(picture.timeline.start.value, sound.timeline.start.value);
   if (a >= std::min(picture.timeline.end_value(), sound.timeline.end_value())) return std::nullopt;
   const auto shown = source_seconds(picture, a);
