@@ -468,6 +468,34 @@ TEST(Sandbox, ASplitInsideATransitionSaysWhichClipItNowFollows) {
   EXPECT_EQ(list[0], (vm::Transition{vm::ClipId{told.plan[0].created.id}, vm::ClipId{b}, "crossfade", 6}));
 }
 
+// A J cut's pair slowed by the assistant keeps its sound in sync: the lead
+// doubles and the part that would run onto the sound before it is cut, which
+// the line says; that sound stays where it is.
+TEST(Sandbox, ASlowedJCutsSoundCutBesideTheSoundBeforeIsSaid) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90) then b [90,120); A1: a sound of its own [0,75), then b's
+  // sound [75,120) leading b by half a second, linked to b.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t before = add_at(engine, ids, ids.audio, 0, 75);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 75, 45);
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+  engine.set_edit_rules({true, true});
+  const Told told = run_steps(engine, {{"set_clip_speed", {{"clip", b}, {"speed", 0.5}}, ""}});
+  ASSERT_EQ(told.rows.size(), 1u);
+  EXPECT_NE(told.rows[0].find("clip " + std::to_string(sound) +
+                              " now lasts 2.50s (cut where it would run onto the clip beside it, to keep in sync with "
+                              "its picture)"),
+            std::string::npos)
+      << told.rows[0];
+  const vm::Clip& heard = *engine.project().clip(vm::ClipId{sound});
+  EXPECT_EQ(heard.timeline.start.value, 75);
+  EXPECT_EQ(heard.timeline.duration.value, 75);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
+}
+
 // With linkage an edit of a picture reaches its sound on another track, and
 // the magnet pushes the clips after it: the line names every clip the edit
 // moved, cut, made or took away besides the one the command names, so the

@@ -18,6 +18,9 @@
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
 //   (f) each track's name is unique;
+//   (h) a retime with Link on keeps each sound in step with its picture,
+//       and under the magnet a pair's is not refused for its sound's lead
+//       or tail running onto the clip beside it;
 //   (g) under the magnet no move along the main track, nor with Link off a
 //       ripple of a picture there, is refused for a clip lying where a
 //       sound the edit carries with its picture lands, when what lies there
@@ -303,6 +306,9 @@ class Harness {
       if (auto broke = move_refused(before, *action, result.error()); !broke.empty()) {
         return broke + "\nbefore:" + describe(before.project);
       }
+      if (auto broke = retime_refused(before, *action, result.error()); !broke.empty()) {
+        return broke + "\nbefore:" + describe(before.project);
+      }
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
       return {};
     }
@@ -320,6 +326,9 @@ class Harness {
     if (broke.empty()) broke = trim_keeps(before.project);
     if (broke.empty() && (kind == kSpeed || kind == kReverse || kind == kRamp)) {
       broke = comes_back(before.project, *clip_at(before.project, step.a));
+    }
+    if (broke.empty() && (kind == kSpeed || kind == kReverse) && before.rules.linkage) {
+      broke = kept_in_sync(before.project, edited);
     }
     if (!broke.empty()) {
       return broke + "\nbefore:" + describe(before.project) + "\nafter " + result->debug_string() + ":" + describe(project());
@@ -777,6 +786,120 @@ class Harness {
     return "(g) a move or ripple along the main track was refused: " + error.to_string();
   }
 
+  // How far, in seconds, a sound plays from the picture it goes with over
+  // the ticks both play (the same file): none when they share no tick, play
+  // other files, or either is ramped.
+  static std::optional<double> sync_error(const vm::Clip& picture, const vm::Clip& sound) {
+    const auto* pm = picture.content.media();
+    const auto* sm = sound.content.media();
+    if (pm == nullptr || sm == nullptr || pm->media != sm->media || picture.ramped() || sound.ramped()) {
+      return std::nullopt;
+    }
+    const int64_t from = std::max(picture.timeline.start.value, sound.timeline.start.value);
+    const int64_t to = std::min(picture.timeline.end_value(), sound.timeline.end_value());
+    if (from >= to) return std::nullopt;
+    const vm::Rational rate = picture.timeline.start.rate;
+    double worst = 0.0;
+    for (int64_t t = from; t < to; ++t) {
+      auto x = picture.source_time_at({t, rate});
+      auto y = sound.source_time_at({t, rate});
+      if (!x || !*x || !y || !*y) return std::nullopt;
+      const auto seconds = [](const vm::RationalTime& r) {
+        return static_cast<double>(r.value) * static_cast<double>(r.rate.den) / static_cast<double>(r.rate.num);
+      };
+      worst = std::max(worst, std::abs(seconds(**x) - seconds(**y)));
+    }
+    return worst;
+  }
+
+  // (h) A retime of a group with Link on keeps each sound that played in
+  // step with its picture (within a source frame) in step with it (within a
+  // tick and a frame), whatever its lead before the picture or tail after it.
+  std::string kept_in_sync(const vm::Project& before, const std::vector<vm::ClipId>& edited) const {
+    const vm::Project& now = project();
+    const std::vector<std::size_t> moment = action::arrange::link_moments(before, edited);
+    const auto kind_of = [](const vm::Project& p, vm::ClipId c) {
+      return p.timeline.track(*p.timeline.track_of_clip(c))->kind;
+    };
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+      if (before.clip(edited[i]) == nullptr || kind_of(before, edited[i]) != vm::TrackKind::Video) continue;
+      for (std::size_t j = 0; j < edited.size(); ++j) {
+        if (moment[j] != moment[i] || before.clip(edited[j]) == nullptr ||
+            kind_of(before, edited[j]) != vm::TrackKind::Audio) {
+          continue;
+        }
+        const vm::Clip* picture = now.clip(edited[i]);
+        const vm::Clip* sound = now.clip(edited[j]);
+        if (picture == nullptr || sound == nullptr) continue;
+        const vm::Rational media_rate =
+            before.media_source(before.clip(edited[i])->content.media()->media)->frame_rate;
+        const double frame = static_cast<double>(media_rate.den) / static_cast<double>(media_rate.num);
+        const auto was = sync_error(*before.clip(edited[i]), *before.clip(edited[j]));
+        if (!was || *was > frame + 1e-6) continue;
+        // Placed on whole ticks, each of which passes `speed` source frames,
+        // and beside a picture whose rounding may leave a frame out at
+        // either end, a sound in step is within a tick and a frame of it.
+        const double speed = static_cast<double>(picture->speed.num) / static_cast<double>(picture->speed.den);
+        const auto is = sync_error(*picture, *sound);
+        if (is && *is > frame * (1.0 + std::ceil(speed)) + 1e-6) {
+          return "(h) sound " + sound->id.display() + " plays " + std::to_string(*is) + " s off picture " +
+                 picture->id.display() + " after the retime" + clip_text(*picture) + clip_text(*sound);
+        }
+      }
+    }
+    return {};
+  }
+
+  // (h) Under the magnet with Link on, a retime of a pair (a picture of the
+  // main track and its own sound playing with it, in a group of their own,
+  // as every clip of the sound's track is) is not refused
+  // for an overlap on the sound's track: a lead or tail that would run onto
+  // the clip beside it is cut there.
+  static std::string retime_refused(const Snapshot& before, const Action& action, const EngineError& error) {
+    if (!before.rules.magnet || !before.rules.linkage || !before.main) return {};
+    if (!error.is<EngineError::Project>() || !error.as<EngineError::Project>().is<vm::ProjectError::ClipOverlap>()) {
+      return {};
+    }
+    const auto* r = std::get_if<Action::SetClipSpeed>(&action.kind);
+    if (r == nullptr) return {};
+    const vm::Project& p = before.project;
+    const auto group = action::arrange::link_group(p, r->clip);
+    // A ramp spreads over each clip's own length: a ramped pair is not
+    // kept in step this way.
+    if (group.size() != 2 || std::ranges::any_of(group, [&](vm::ClipId c) { return p.clip(c)->ramped(); })) return {};
+    std::optional<vm::TrackId> sound_track;
+    bool picture = false;
+    for (vm::ClipId c : group) {
+      const vm::TrackId t = *p.timeline.track_of_clip(c);
+      if (t == *before.main) picture = true;
+      if (p.timeline.track(t)->kind == vm::TrackKind::Audio) sound_track = t;
+    }
+    if (!picture || !sound_track) return {};
+    // Every clip of the sound's track is a picture's own sound, in a pair
+    // of its own with it, playing with it (a partner lying apart, or a clip
+    // in no group, follows other rules of the ripple).
+    const auto a_pair = [&](vm::ClipId c) {
+      const auto g = action::arrange::link_group(p, c);
+      if (g.size() != 2) return false;
+      const auto moments = action::arrange::link_moments(p, g);
+      return moments[0] == moments[1] &&
+             std::ranges::count_if(g, [&](vm::ClipId m) { return p.timeline.track_of_clip(m) == before.main; }) == 1;
+    };
+    for (const vm::Clip* c : p.timeline.track(*sound_track)->sorted_clips()) {
+      if (!a_pair(c->id)) return {};
+    }
+    // And it plays in step with it (a sound left reversed against its
+    // picture, say, is not).
+    const vm::Clip* pictured = p.clip(group[0]);
+    const vm::Clip* heard = p.clip(group[1]);
+    if (p.timeline.track_of_clip(group[0]) == sound_track) std::swap(pictured, heard);
+    const auto off = sync_error(*pictured, *heard);
+    const vm::Rational media_rate = p.media_source(pictured->content.media()->media)->frame_rate;
+    if (!off || *off > static_cast<double>(media_rate.den) / static_cast<double>(media_rate.num) + 1e-6) return {};
+    if (error.as<EngineError::Project>().as<vm::ProjectError::ClipOverlap>().track != *sound_track) return {};
+    return "(h) a retime of a pair was refused for an overlap on its sound's track: " + error.to_string();
+  }
+
   std::string names_unique() const {
     std::set<std::string> seen;
     for (vm::TrackId t : project().timeline.order) {
@@ -992,7 +1115,13 @@ class Harness {
       const auto& [old, retimed] = it->second;
       vm::Clip placed = retimed;
       placed.timeline.start = was->timeline.start;
-      if (placed == *was && now->speed == old.speed && now->reversed == old.reversed &&
+      // A sound its retime cut (its lead or tail ran onto the clip beside
+      // it, and the window said so) has no longer what it would come back to.
+      const auto source_of = [](const vm::Clip& c) { return c.content.media()->source; };
+      const bool cut = old.content.media() != nullptr && retimed.content.media() != nullptr &&
+                       now->content.media() != nullptr &&
+                       (source_of(retimed) != source_of(old) || source_of(*now) != source_of(*was));
+      if (!cut && placed == *was && now->speed == old.speed && now->reversed == old.reversed &&
           now->speed_curve == old.speed_curve) {
         const int64_t length = old.timeline.duration.value;
         const vm::Rational rate = project().timeline.frame_rate;
@@ -1184,6 +1313,24 @@ TEST(EditProperties, KeptCases) {
       {"a paste at a cut carries its transition no longer than the copy it now joins",
        {0, {0}, {{0, 10, 3, 0, 0, 572, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 0}}, true, true, 0},
        {{13, 0, 0, 0}, {8, 3, 373, 0}, {4, 75, 0, 0}}},
+      {"a J cut's sound at 2x reversed plays with its picture",
+       {1, {0}, {{0, 7, 0, 0, 0, 0, 0, 1}, {0, 69, 2, 0, 1, 0, 0, 1}}, false, true, 0}, {{11, 0, 0, 0}}},
+      {"a one-tick sound of a 1.5x picture reversed goes where the picture shows its frame",
+       {0, {1}, {{0, 20, 3, 0, 2, 0, 0, 1}, {0, 7, 0, 0, 2, 250, 0, 0}, {0, 6, 3, 0, 0, 1, 0, 0}}, true, false, 2},
+       {{4, 229, 0, 0}, {23, 3, 0, 0}, {8, 0, 574, 0}, {10, 317, 15, 0}, {11, 581, 0, 0}}},
+      {"an L cut's pair reversed: its tail, now a lead, is cut where the sounds before it end",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 1, 1}, {0, 6, 3, 0, 0, 0, 0, 1}}, true, false, 0},
+       {{23, 63, 0, 0}, {8, 0, 0, 0}, {11, 691, 0, 0}}},
+      {"a slowed J cut's sound reversed twice, cut beside the sound before, is not what it was",
+       {0, {1}, {{0, 6, 1, 0, 0, 250, 0, 0}, {0, 19, 0, 0, 0, 1, 1, 1}, {0, 76, 2, 0, 2, 527, 0, 1},
+                 {0, 36, 0, 0, 0, 0, 1, 1}, {0, 6, 1, 0, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 1, 1, 0}}, true, true, 1},
+       {{19, 70, 0, 464}, {11, 373, 0, 0}, {5, 243, 0, 0}, {1, 309, 4, 0}, {11, 53, 0, 0}}},
+      {"a reversed pair's sound left no room beside an L cut's tail goes aside",
+       {0, {1}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1, 1}, {0, 24, 3, 0, 1, 0, 1, 0}, {0, 6, 0, 0, 0, 1, 0, 1}},
+        true, true, 1},
+       {{9, 641, 0, 0}, {5, 37, 0, 0}, {4, 7, 0, 0}, {11, 219, 0, 0}}},
+      {"a sound retimed with a picture it had another speed than keeps in step with it",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -861,6 +861,78 @@ TEST(LinkedEdits, AJCutsLeadARippleCarriesBeforeTheStartOrOntoTheSoundBeforeIsCu
   }
 }
 
+// A J or L cut's pair retimed (2x, 0.5x, reversed) keeps its sound in sync
+// with its picture: at every tick both play, the sound plays the source the
+// picture shows. Its lead before the picture (J) or tail after it (L) grows
+// or shrinks with the speed, and a reversal turns one into the other; where
+// it would run onto a sound beside it on A1, it is cut where that sound
+// leaves room, which stays where it is. The later pairs keep together, the
+// main lane whole; undo, redo and the saved file give each project back.
+TEST(LinkedEdits, AJOrLCutPairRetimedKeepsItsSoundInSyncCutBesideTheSoundsNextToIt) {
+  struct Case {
+    const char* what;
+    bool j_cut;  // b's sound leads b by 24 after a's sound [0,72), else trails it by 24 before c's [168,192)
+    EditRules rules;
+    vm::Rational speed;
+    bool reversed;
+    std::pair<int64_t, int64_t> picture, sound;  // where b and its sound lie after it
+  };
+  const Case cases[] = {
+      {"J, 0.5x: the doubled lead is cut where a's sound ends", true, {true, true}, {1, 2}, false, {96, 192}, {72, 192}},
+      {"J, 2x: the lead halves", true, {true, true}, {2, 1}, false, {96, 120}, {84, 120}},
+      {"J, 2x, Magnet off", true, {false, true}, {2, 1}, false, {96, 120}, {84, 120}},
+      {"J, reversed: the lead becomes a tail, cut where c's sound starts", true, {true, true}, {1, 1}, true,
+       {96, 144}, {96, 144}},
+      {"L, 0.5x: the doubled tail is cut where c's sound now starts", false, {true, true}, {1, 2}, false, {96, 192},
+       {96, 216}},
+      {"L, 2x: the tail halves", false, {true, true}, {2, 1}, false, {96, 120}, {96, 132}},
+      {"L, reversed: the tail becomes a lead", false, {true, true}, {1, 1}, true, {96, 144}, {72, 144}},
+      {"L, reversed, Magnet off", false, {false, true}, {1, 1}, true, {96, 144}, {72, 144}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    std::optional<vm::ClipId> a_sound;
+    if (c.j_cut) {
+      a_sound = s.add(s.audio, 0, 0, 72);
+      apply_ok(s.engine, Action::LinkClips{{s.a, *a_sound}});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    } else {
+      apply_ok(s.engine, Action::TrimClip{s.c_sound, span(168, 24)});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(96, 72)});
+    }
+    s.engine.set_edit_rules(c.rules);
+    const vm::Project before = s.project();
+    const int64_t c_lead = s.start(s.c_sound) - s.start(s.c);
+    apply_ok(s.engine, Action::SetClipSpeed{s.b, c.speed, c.reversed});
+    const vm::Clip& picture = *s.project().clip(s.b);
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    EXPECT_EQ(std::pair(picture.timeline.start.value, picture.timeline.end_value()), c.picture);
+    EXPECT_EQ(std::pair(sound.timeline.start.value, sound.timeline.end_value()), c.sound);
+    for (int64_t t = std::max(picture.timeline.start.value, sound.timeline.start.value);
+         t < std::min(picture.timeline.end_value(), sound.timeline.end_value()); ++t) {
+      SCOPED_TRACE("tick " + std::to_string(t));
+      const auto shown = picture.source_time_at(at(t));
+      const auto played = sound.source_time_at(at(t));
+      ASSERT_TRUE(shown && *shown && played && *played);
+      EXPECT_EQ(**played, **shown);
+    }
+    EXPECT_EQ(s.start(s.c_sound) - s.start(s.c), c_lead);
+    if (a_sound) {
+      EXPECT_EQ(s.start(*a_sound), 0);
+      EXPECT_EQ(s.length(*a_sound), 72);
+    }
+    if (c.rules.magnet) {
+      EXPECT_TRUE(packed(s.project(), s.video));
+    }
+    const std::string text = vm::persist::project_to_text(s.project());
+    auto read = vm::persist::project_from_text(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, s.project());
+    s.undo_and_redo(before);
+  }
+}
+
 // A new picture track never takes the main lane's place, wherever it is
 // asked for: a clip dragged from V1 or V2 onto A1 (the window and the
 // assistant's move_clip make a new lane at the bottom of the picture

@@ -186,6 +186,9 @@ struct Aftermath {
   struct Resized {
     std::uint64_t clip = 0;
     double seconds = 0.0;
+    // Less of its source plays than before: a sound kept in sync with its
+    // retimed picture, cut where it would run onto the clip beside it.
+    bool cut = false;
     bool operator==(const Resized&) const = default;
   };
   std::vector<Resized> resized;

@@ -9,6 +9,7 @@
 #include <concepts>
 #include <map>
 #include <regex>
+#include <tuple>
 #include <unordered_map>
 
 namespace vantrel_ai::validate {
@@ -71,14 +72,17 @@ struct Before {
   vm::TrackTransitions transitions;
   std::unordered_map<vm::ClipId, vm::TimeRange> clips;
   std::unordered_map<vm::ClipId, vm::TrackId> track_of;
+  // How much of its source each media clip plays.
+  std::unordered_map<vm::ClipId, int64_t> source_length;
 };
 
 Before before_edit(const vm::Project& p) {
-  Before out{p.timeline.order, p.snapshot_transitions(), {}, {}};
+  Before out{p.timeline.order, p.snapshot_transitions(), {}, {}, {}};
   for (const auto& [id, track] : p.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
       out.clips.emplace(c->id, c->timeline);
       out.track_of.emplace(c->id, id);
+      if (const auto* m = c->content.media()) out.source_length.emplace(c->id, m->source.duration.value);
     }
   }
   return out;
@@ -109,7 +113,7 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   const auto theirs = [&](vm::ClipId id) { return id == own || id == created; };
   std::map<int64_t, std::vector<std::uint64_t>> moved;
   std::map<std::uint64_t, std::vector<std::uint64_t>> relaid;
-  std::vector<std::pair<std::uint64_t, int64_t>> resized;
+  std::vector<std::tuple<std::uint64_t, int64_t, bool>> resized;
   for (const auto& [id, track] : after.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
       if (theirs(c->id)) continue;
@@ -123,7 +127,11 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
         moved[by].push_back(c->id.value);
       }
       if (c->timeline.duration.value != was->second.duration.value) {
-        resized.emplace_back(c->id.value, c->timeline.duration.value);
+        const auto source = before.source_length.find(c->id);
+        const bool cut = std::holds_alternative<wire::SetClipSpeed>(command.value) && c->content.media() != nullptr &&
+                         source != before.source_length.end() &&
+                         c->content.media()->source.duration.value < source->second;
+        resized.emplace_back(c->id.value, c->timeline.duration.value, cut);
       }
     }
   }
@@ -136,7 +144,7 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
     out.relaid.push_back({std::move(ids), track});
   }
   std::sort(resized.begin(), resized.end());
-  for (const auto& [id, length] : resized) out.resized.push_back({id, detail::seconds(length, rate)});
+  for (const auto& [id, length, cut] : resized) out.resized.push_back({id, detail::seconds(length, rate), cut});
   std::sort(out.made.begin(), out.made.end());
   // The clips a removed track held are its line's own; a partner elsewhere
   // that went with one of them is said as removed with it.

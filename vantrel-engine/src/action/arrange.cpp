@@ -2,6 +2,7 @@
 #include <vantrel_models/clip_rate.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -307,6 +308,41 @@ class Arrangement {
 
   void fail(EngineError error) {
     if (!error_) error_ = std::move(error);
+  }
+
+  // The clip, as the edit leaves it, cut to the room its track leaves it
+  // beside `picture` (as the edit leaves it): its head after the clips
+  // there that begin before the picture, its tail before those that begin
+  // with it or later. Where they leave it no room it is added to `crowded`,
+  // as the edit leaves it, to go aside.
+  std::optional<EngineError> fit_beside(vm::ClipId id, vm::ClipId picture, std::optional<vm::Project>& scratch,
+                                        std::vector<std::pair<vm::TrackId, vm::Clip>>& crowded) {
+    auto now = current(id);
+    const auto with = current(picture);
+    if (!now || !with) return std::nullopt;
+    vm::Clip& c = now->second;
+    const int64_t start = c.timeline.start.value, end = c.timeline.end_value();
+    const int64_t shown = with->second.timeline.start.value;
+    int64_t floor = std::max<int64_t>(start, 0);
+    int64_t ceiling = end;
+    for (const auto& [other, span] : spans_on(now->first)) {
+      if (other == id || span.end_value() <= start || span.start.value >= end) continue;
+      if (span.start.value < shown) {
+        floor = std::max(floor, span.end_value());
+      } else {
+        ceiling = std::min(ceiling, span.start.value);
+      }
+    }
+    if (floor == start && ceiling == end) return std::nullopt;
+    if (floor >= ceiling) {
+      crowded.push_back(std::move(*now));
+      return std::nullopt;
+    }
+    const vm::Track* t = project_.timeline.track(now->first);
+    if (t == nullptr) return std::nullopt;
+    if (auto e = cut_to_span(project_, scratch, t->kind, c, floor, ceiling)) return e;
+    put(now->first, std::move(c), entries_.at(id).why);
+    return std::nullopt;
   }
   // `copy` is a new clip of the edit, a copy of `original`.
   void copied(vm::ClipId original, vm::ClipId copy) { copies_[original].push_back(copy); }
@@ -785,6 +821,112 @@ bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& cli
 EngineResult<CommandPtr> commit_leaving(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& named,
                                         std::vector<std::pair<vm::TrackId, vm::Clip>> crowded = {});
 
+// The source time, in seconds, that `c` shows at the timeline tick.
+std::optional<double> source_seconds(const vm::Clip& c, int64_t tick) {
+  auto t = c.source_time_at(vm::RationalTime{tick, c.timeline.start.rate});
+  if (!t || !*t || (*t)->rate.num <= 0) return std::nullopt;
+  return static_cast<double>((*t)->value) * static_cast<double>((*t)->rate.den) / static_cast<double>((*t)->rate.num);
+}
+
+// The first clip-local tick at which `c` has reached `seconds` of its
+// source in the direction it plays (its last when it never does), or none
+// for a clip whose source time cannot be read.
+std::optional<int64_t> tick_reaching(const vm::Clip& c, double seconds) {
+  const auto at = [&](int64_t u) { return source_seconds(c, c.timeline.start.value + u); };
+  const int64_t length = c.timeline.duration.value;
+  if (length < 1) return std::nullopt;
+  int64_t lo = 0, hi = length - 1;
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    const auto s = at(mid);
+    if (!s) return std::nullopt;
+    if (c.reversed ? *s <= seconds + 1e-9 : *s >= seconds - 1e-9) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// Where `sound`, retimed to `sound_now` along with its picture (`picture`
+// retimed to `picture_now`), starts so that it plays with its picture as it
+// did: at the tick where the picture now shows what it showed where both
+// began to play together, the sound plays what it played there. Its lead
+// before the picture (a J cut) or its tail after it (an L cut) so grows or
+// shrinks with the speed, and a reversal turns one into the other. None
+// where that cannot be told (a ramp, which spreads over each clip's own
+// length, or a source time that cannot be read): the sound keeps its start.
+std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& picture_now, const vm::Clip& sound,
+                                     const vm::Clip& sound_now) {
+  if (picture.ramped() || picture_now.ramped() || sound.ramped() || sound_now.ramped()) return std::nullopt;
+  if (picture_now.reversed != sound_now.reversed || !(picture_now.speed == sound_now.speed)) return std::nullopt;
+  const int64_t a = std::max(picture.timeline.start.value, sound.timeline.start.value);
+  if (a >= std::min(picture.timeline.end_value(), sound.timeline.end_value())) return std::nullopt;
+  const auto shown = source_seconds(picture, a);
+  const auto played = source_seconds(sound, a);
+  if (!shown || !played) return std::nullopt;
+  const auto u = tick_reaching(picture_now, *shown);
+  const auto v = tick_reaching(sound_now, *played);
+  if (!u || !v) return std::nullopt;
+  const int64_t guess = picture_now.timeline.start.value + *u - *v;
+  // How far the sound's source runs from the picture's: one file's sound
+  // under its own picture within a source frame plays with it (what is left
+  // is a rounding of the edits before), else as far apart as it was.
+  double apart = *played - *shown;
+  const auto* pm = picture.content.media();
+  const auto* sm = sound.content.media();
+  if (pm != nullptr && sm != nullptr && pm->media == sm->media) {
+    const vm::Rational own = pm->source.start.rate;
+    if (own.num > 0 && std::abs(apart) <= static_cast<double>(own.den) / static_cast<double>(own.num) + 1e-9) {
+      apart = 0.0;
+    }
+  }
+  struct Drift {
+    double mean = 0.0, most = 0.0;
+  };
+  const auto drift = [&](int64_t start) -> std::optional<Drift> {
+    vm::Clip placed = sound_now;
+    placed.timeline.start.value = start;
+    const int64_t from = std::max(start, picture_now.timeline.start.value);
+    const int64_t to = std::min(placed.timeline.end_value(), picture_now.timeline.end_value());
+    if (from >= to) return std::nullopt;
+    Drift d;
+    for (int64_t t = from; t < to; ++t) {
+      const auto x = source_seconds(placed, t);
+      const auto y = source_seconds(picture_now, t);
+      if (!x || !y) return std::nullopt;
+      const double off = std::abs(*x - *y - apart);
+      d.mean += off;
+      d.most = std::max(d.most, off);
+    }
+    d.mean /= static_cast<double>(to - from);
+    return d;
+  };
+  // Where it lies it plays with its picture within a source frame (a pair
+  // whose sound starts with its picture): it stays, and comes back as it was.
+  const vm::Rational r = sm != nullptr ? sm->source.start.rate : vm::Rational{0, 1};
+  const double frame = r.num > 0 ? static_cast<double>(r.den) / static_cast<double>(r.num) : 0.0;
+  if (const auto here = drift(sound_now.timeline.start.value); here && here->most <= frame + 1e-9) {
+    return sound_now.timeline.start.value;
+  }
+  // A source frame a rounding leaves out at either end, or one held over two
+  // ticks, can put the guess a tick off: of the starts beside it, the one at
+  // which the sound plays closest to its picture, on average over the ticks
+  // both play, is taken.
+  int64_t best = guess;
+  std::optional<Drift> least = drift(guess);
+  if (!least) return guess;
+  for (int64_t start : {guess - 1, guess + 1, guess - 2, guess + 2}) {
+    const auto d = drift(start);
+    if (d && d->mean < least->mean - 1e-9) {
+      least = d;
+      best = start;
+    }
+  }
+  return best;
+}
+
 // A retime of the clip and its partners, each given its new form by `form`.
 EngineResult<CommandPtr> retime(EditContext& ctx,
                                 vm::ClipId clip,
@@ -797,13 +939,46 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     int64_t end, delta;
   };
   std::vector<Grown> grown;
+  std::vector<vm::Clip> forms;
   for (vm::ClipId t : targets) {
     auto next = form(ctx.project, t);
     if (!next) return model_error(std::move(next).error());
-    const vm::Clip& before = *ctx.project.clip(t);
-    const vm::TrackId track = *ctx.project.timeline.track_of_clip(t);
-    grown.push_back({track, before.timeline.end_value(), next->timeline.duration.value - before.timeline.duration.value});
-    a.put(track, std::move(*next));
+    forms.push_back(std::move(*next));
+  }
+  // Each sound retimed with its own picture (the clip of a picture track it
+  // plays with, the main lane's first) keeps in sync with it.
+  const std::vector<std::size_t> moments = link_moments(ctx.project, targets);
+  const auto main_track = main_lane(ctx.project.timeline);
+  const auto on_picture_track = [&](vm::ClipId id) {
+    const auto track = ctx.project.timeline.track_of_clip(id);
+    const vm::Track* t = track ? ctx.project.timeline.track(*track) : nullptr;
+    return t != nullptr && t->kind == vm::TrackKind::Video;
+  };
+  std::vector<std::pair<vm::ClipId, vm::ClipId>> synced;  // a sound and its picture
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    if (on_picture_track(targets[k])) continue;
+    std::optional<std::size_t> picture;
+    for (std::size_t j = 0; j < targets.size(); ++j) {
+      if (j == k || moments[j] != moments[k] || !on_picture_track(targets[j])) continue;
+      if (!picture || ctx.project.timeline.track_of_clip(targets[j]) == main_track) picture = j;
+    }
+    // A pair given the retime it has is left as it is.
+    if (!picture || (forms[k] == *ctx.project.clip(targets[k]) &&
+                     forms[*picture] == *ctx.project.clip(targets[*picture]))) {
+      continue;
+    }
+    const auto start = start_in_sync(*ctx.project.clip(targets[*picture]), forms[*picture],
+                                     *ctx.project.clip(targets[k]), forms[k]);
+    if (!start) continue;
+    forms[k].timeline.start = vm::RationalTime{*start, ctx.project.timeline.frame_rate};
+    synced.emplace_back(targets[k], targets[*picture]);
+  }
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const vm::Clip& before = *ctx.project.clip(targets[k]);
+    const vm::TrackId track = *ctx.project.timeline.track_of_clip(targets[k]);
+    // What follows a clip moves by its change of end.
+    grown.push_back({track, before.timeline.end_value(), forms[k].timeline.end_value() - before.timeline.end_value()});
+    a.put(track, std::move(forms[k]));
   }
   if (ripple) {
     // With a clip of it on the main lane, the main lane follows that clip's
@@ -830,7 +1005,15 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     ripple_resized(a, ctx.project, resized);
   }
   a.bring_partners();
-  return commit_leaving(ctx, std::move(a), targets);
+  // A synced sound's lead or tail that now runs onto a clip beside it on its
+  // track is cut where that clip leaves it room: the neighbour stays. One
+  // left no room there goes aside at its time, as a sound in the way does.
+  std::optional<vm::Project> scratch;
+  std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
+  for (const auto& [sound, picture] : synced) {
+    if (auto e = a.fit_beside(sound, picture, scratch, crowded)) return engine_error(std::move(*e));
+  }
+  return commit_leaving(ctx, std::move(a), targets, std::move(crowded));
 }
 
 // The inverses of an edit's steps as one command.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/effects.hpp"
 #include "dispatch.hpp"
@@ -80,8 +82,30 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   auto id = clip_or_log(c.clip_id, "set-clip-speed");
   if (!id) return;
   const vm::Rational speed{c.num, c.den};
+  // A retime keeps each clip's source; a sound whose lead or tail, kept in
+  // sync with its picture, would run onto the sound beside it is cut there.
+  std::vector<std::pair<vm::ClipId, std::int64_t>> sources;
+  for (vm::ClipId m : w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id}) {
+    const vm::Clip* clip = w.engine.project().clip(m);
+    if (clip != nullptr && clip->content.media() != nullptr) {
+      sources.emplace_back(m, clip->content.media()->source.duration.value);
+    }
+  }
   auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
+  for (const auto& [m, length] : sources) {
+    const vm::Clip* clip = w.engine.project().clip(m);
+    if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
+      continue;
+    }
+    const vm::Rational rate = w.engine.project().timeline.frame_rate;
+    const double seconds =
+        rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
+    tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
+                        "clip beside it on track {}",
+                        seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m))));
+    break;
+  }
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
   publish_projection(w);

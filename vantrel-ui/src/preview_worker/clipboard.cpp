@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/clip_rate.hpp"
 #include "vantrel_ui/preview_worker/block_placements.hpp"
@@ -70,6 +72,27 @@ vantrel_common::Result<vm::ClipId, std::string> add_copies(ve::Engine& engine, c
   return edited->change.as<ve::TimelineChange::Created>().clip;
 }
 
+// "2.50 s": a tick of the timeline in seconds, as the notices say it.
+std::string seconds_text(const vm::Project& p, std::int64_t tick) {
+  const vm::Rational rate = p.timeline.frame_rate;
+  const double seconds = rate.num > 0 ? static_cast<double>(tick) * rate.den / rate.num : 0.0;
+  return fmt::format("{:.2f} s", seconds);
+}
+
+// The first track on which a placement, where the paste was asked for,
+// would overlap a clip there.
+std::optional<vm::TrackId> taken_at(const vm::Project& p, const std::vector<Placement>& placements) {
+  for (const auto& placement : placements) {
+    const vm::Track* t = p.timeline.track(placement.track);
+    if (t == nullptr) continue;
+    const std::int64_t end = placement.start + std::max<std::int64_t>(placement.entry->length, 1);
+    for (const vm::Clip* c : t->sorted_clips()) {
+      if (c->timeline.start.value < end && placement.start < c->timeline.end_value()) return placement.track;
+    }
+  }
+  return std::nullopt;
+}
+
 bool reaches(const std::vector<Placement>& placements, vm::TrackId lane) {
   return std::any_of(placements.begin(), placements.end(), [&](const Placement& p) { return p.track == lane; });
 }
@@ -104,12 +127,14 @@ std::vector<Placement> at_a_cut(std::vector<Placement> placements, vm::TrackId m
 
 }  // namespace
 
-std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements) {
+std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements,
+                                                std::int64_t* shifted) {
   std::vector<BlockEntry> spans;
   for (const auto& p : placements) spans.push_back({p.track, p.start, std::max<std::int64_t>(p.entry->length, 1)});
   CandidateShifts candidates = candidate_shifts(spans, engine.project().timeline);
   auto shift = block_placements(candidates, spans, engine.project().timeline);
   if (!shift) return std::string("no place on the timeline fits the whole block");
+  if (shifted != nullptr) *shifted = *shift;
   // The engine links the copies of linked clips anew.
   auto r = add_copies(engine, placements, *shift, false);
   if (!r) return r.error();
@@ -239,17 +264,31 @@ void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& copied, std
     } else {
       w.engine.commit_group();
       VLOG_INFO(kTarget, "ripple-pasted clip", {"clip_id", r->value}, {"track", main->value}, {"start_tick", point});
+      if (point != at) {
+        tell(w, "Pasted at " + seconds_text(w.engine.project(), point) + ": the magnet puts it in at a cut of track " +
+                    w.engine.project().timeline.track_title(*main));
+      }
     }
     publish_projection(w);
     return;
   }
 
-  if (auto err = plan_block_placement(w.engine, placements)) {
+  // Where the playhead's place is taken the block goes to the first place
+  // after it where the whole block fits, and the window says where.
+  const auto taken = taken_at(w.engine.project(), placements);
+  std::int64_t shift = 0;
+  if (auto err = plan_block_placement(w.engine, placements, &shift)) {
     VLOG_ERROR(kTarget, "paste failed: " + *err, {"tick", tick});
     w.engine.rollback_group();
   } else {
     w.engine.commit_group();
-    VLOG_INFO(kTarget, "pasted clipboard block", {"count", entries.size()}, {"tick", tick});
+    VLOG_INFO(kTarget, "pasted clipboard block", {"count", entries.size()}, {"tick", tick}, {"shift", shift});
+    if (shift != 0 && taken) {
+      const vm::Project& p = w.engine.project();
+      tell(w, "Pasted at " + seconds_text(p, std::max<std::int64_t>(tick, 0) + shift) +
+                  ", the first place with room: at the playhead it would overlap a clip on track " +
+                  p.timeline.track_title(*taken));
+    }
   }
   publish_projection(w);
 }

@@ -15,8 +15,10 @@ struct Placement {
   const ClipboardEntry* entry = nullptr;
 };
 // Adds the copies at the first common shift where all fit and re-links the
-// copies of linked clips; the error text of the first failing step.
-std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements);
+// copies of linked clips; the error text of the first failing step. The
+// shift taken goes to `shifted` when given.
+std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements,
+                                                std::int64_t* shifted = nullptr);
 void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c);
 void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c);
 void handle_unlink(WorkerState& w, const WorkerCommand::Unlink& c);

@@ -162,6 +162,10 @@ struct InspectorEdit {
   bool link = true;
   bool fades = false;
   bool jcut = false;  // clip 2's sound starts half a second before it
+  // For a J cut: where clip 2's sound (5) lies after it, in sync with its
+  // picture, and whether the window says it was cut beside its neighbour.
+  std::int64_t sound_start = -1, sound_end = -1;
+  bool cut = false;
 };
 
 class InspectorSpeeds : public RulePaths, public ::testing::WithParamInterface<InspectorEdit> {};
@@ -189,12 +193,27 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
   }
   std::string notice;
   if (!changed_or_said(notice)) {
+    // A J cut's pair is retimed as any pair is.
+    EXPECT_FALSE(e.jcut) << "refused: " << notice;
     std::cout << "refused: " << notice << "\n";
     return;
   }
   ASSERT_NO_FATAL_FAILURE(settle());
   const json after = saved();
-  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice));
+  // A J cut's retimed pair keeps in sync, not its offsets: its sound's place
+  // is checked below; every other group keeps together.
+  ASSERT_NO_FATAL_FAILURE(expect_all(before, after, notice, e.sound_start >= 0 ? 2 : 0));
+  if (e.sound_start >= 0) {
+    bool found = false;
+    for (const auto& s : spans_of(after, 2)) {
+      if (s.id != 5) continue;
+      found = true;
+      EXPECT_EQ(s.start, e.sound_start) << "clip 2's sound; A1 " << text_of(spans_of(after, 2));
+      EXPECT_EQ(s.start + s.duration, e.sound_end) << "clip 2's sound; A1 " << text_of(spans_of(after, 2));
+    }
+    EXPECT_TRUE(found) << "clip 2's sound left A1: " << text_of(spans_of(after, 2));
+    EXPECT_EQ(notice.find("sound was cut") != std::string::npos, e.cut) << "the notice: " << notice;
+  }
   if (e.reverse && e.rate >= 0) return;  // two steps
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
@@ -209,10 +228,14 @@ const InspectorEdit kInspectorEdits[] = {
     {"FourTimesFaded", "2", 7, false, true, true},
     {"HalveFaded", "2", 1, false, true, true},
     {"ReverseFaded", "1", -1, true, true, true},
-    {"DoubleJCut", "2", 5, false, true, false, true},
-    {"HalveJCut", "2", 1, false, true, false, true},
+    // 2x halves the lead (7.5 ticks: a frame of the sound's source between
+    // two ticks) and the sound's 45 frames last 22 ticks; 0.5x doubles the
+    // lead, cut where clip 1's sound ends; reversed, the lead becomes a
+    // tail, cut where clip 3's sound starts.
+    {"DoubleJCut", "2", 5, false, true, false, true, 22, 44},
+    {"HalveJCut", "2", 1, false, true, false, true, 15, 90, true},
     {"HalveFirstJCut", "1", 1, false, true, false, true},
-    {"ReverseJCut", "2", -1, true, true, false, true},
+    {"ReverseJCut", "2", -1, true, true, false, true, 30, 60, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inspector, InspectorSpeeds, ::testing::ValuesIn(kInspectorEdits),
@@ -1563,6 +1586,49 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicBeside,
                                            MusicEdit{"PasteMusicFirst", "7", {"Ctrl+C", "Home", "Ctrl+V"}},
                                            MusicEdit{"DeleteFirstLinkOff", "4", {"Delete"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A music clip (7, 2 s on A2 from 0, linked to nothing) copied and pasted
+// with the playhead at 0, where it lies itself: the copy goes to the first
+// place on A2 after the playhead with room for it, right after the music,
+// and the window says where and why; the pairs stay as they were.
+TEST_F(RulePaths, AMusicCopyWhosePlaceIsTakenSaysWhereItWent) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json music = tracks.at(1).at(1);
+    json clip = music["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(0);
+    clip["timeline"]["duration"] = ticks_at_30(60);
+    clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
+    music["id"] = 3;
+    music["name"] = "Audio 2";
+    music["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, music}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = json::array({1, 2, 3});
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("7"));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return clip_count() == 8 && !notice.empty();
+  })) << "clips " << clip_count() << ", the notice: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  const auto a2 = spans_of(after, 3);
+  ASSERT_EQ(a2.size(), 2u) << text_of(a2);
+  EXPECT_EQ(a2[1].start, 60) << text_of(a2);
+  EXPECT_EQ(a2[1].duration, 60) << text_of(a2);
+  EXPECT_NE(notice.find("Pasted at 2.00 s"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("track Audio 2"), std::string::npos) << notice;
+  for (int track : {1, 2}) EXPECT_EQ(text_of(spans_of(after, track)), text_of(spans_of(before, track)));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
 
 // ---- A copy pasted into another project ------------------------------------------
 

@@ -4,7 +4,9 @@
 // without a word.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "worker_fixture.hpp"
 
@@ -191,6 +193,96 @@ TEST(WorkerRefusals, ANoticeSaysOnlyItsOwnCommandsRefusal) {
   EXPECT_EQ(r.f.project().timeline.track(r.video)->clips.size(), 3u);
   EXPECT_EQ(r.f.port->snapshot().passing_notices,
             std::vector<std::string>{"Couldn't delete: its sound is on the locked track A1"});
+}
+
+// A paste whose place at the playhead is taken goes where it can, and the
+// window says where: a block to the first place after the playhead with room
+// for all of it (the track named where it was taken), a copy for the main
+// track under the magnet in at the cut nearest the playhead. A paste that
+// lands where it was asked says nothing.
+TEST(WorkerNotices, APasteThatCannotLandAtThePlayheadSaysWhereItWent) {
+  struct Case {
+    const char* what;
+    bool magnet;
+    bool pair;  // the pair of the second picture, else the music
+    std::int64_t tick;
+    std::int64_t lands;  // where the copy starts
+    std::string notice;  // empty: none
+  };
+  const Case cases[] = {
+      {"music at its own place", true, false, 0, 60,
+       "Pasted at 2.00 s, the first place with room: at the playhead it would overlap a clip on track A2"},
+      {"music where there is room", true, false, 90, 90, ""},
+      {"a pair into the pairs, Magnet off", false, true, 15, 60,
+       "Pasted at 2.00 s, the first place with room: at the playhead it would overlap a clip on track V1"},
+      {"a pair inside a picture, Magnet on", true, true, 40, 30,
+       "Pasted at 1.00 s: the magnet puts it in at a cut of track V1"},
+      {"a pair at a cut, Magnet on", true, true, 30, 30, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
+    const vm::TrackId audio = f.track(vm::TrackKind::Audio, "A1");
+    const vm::TrackId music_track = f.track(vm::TrackKind::Audio, "A2");
+    const vm::MediaId media = f.media(10);
+    const vm::ClipId first = f.media_clip(video, media, 0, 30);
+    f.link({first, f.media_clip(audio, media, 0, 30)});
+    const vm::ClipId second = f.media_clip(video, media, 30, 30, 30);
+    const vm::ClipId sound = f.media_clip(audio, media, 30, 30, 30);
+    f.link({second, sound});
+    const vm::ClipId music = f.media_clip(music_track, media, 0, 60, 100);
+    f.w.flags.magnet = c.magnet;
+    f.w.flags.linkage = true;
+    const std::vector<std::string> copied =
+        c.pair ? std::vector<std::string>{WorkerFixture::id(second), WorkerFixture::id(sound)}
+               : std::vector<std::string>{WorkerFixture::id(music)};
+    pw::dispatch(f.w, C{C::Copy{copied}});
+    ASSERT_TRUE(f.w.clipboard);
+    const vm::Project before = f.project();
+    pw::dispatch(f.w, WorkerFixture::by_user(C{C::Paste{c.tick}}));
+    const vm::Track* on = f.project().timeline.track(c.pair ? video : music_track);
+    std::vector<std::int64_t> made;
+    for (const vm::Clip* clip : on->sorted_clips()) {
+      if (before.clip(clip->id) == nullptr) made.push_back(clip->timeline.start.value);
+    }
+    EXPECT_EQ(made, std::vector<std::int64_t>{c.lands});
+    const auto said = f.port->snapshot().passing_notices;
+    EXPECT_EQ(said, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+  }
+}
+
+// A J cut's pair slowed to 0.5x keeps its sound in sync with its picture: its
+// lead doubles, and the part of it that would run onto the sound before is
+// cut, which the window says; at 2x the lead halves and nothing is cut.
+TEST(WorkerNotices, ARetimedJCutsSoundCutBesideItsNeighbourIsSaid) {
+  for (const auto& [num, den, notice] :
+       {std::tuple{1, 2, std::string("Its sound was cut to 2.50 s to keep in sync with its picture: it would have run "
+                                     "onto the clip beside it on track A1")},
+        std::tuple{2, 1, std::string()}}) {
+    SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+    WorkerFixture f;
+    const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
+    const vm::TrackId audio = f.track(vm::TrackKind::Audio, "A1");
+    const vm::MediaId media = f.media(10);
+    const vm::ClipId first = f.media_clip(video, media, 0, 30);
+    f.link({first, f.media_clip(audio, media, 0, 15)});
+    const vm::ClipId second = f.media_clip(video, media, 30, 30, 30);
+    const vm::ClipId sound = f.media_clip(audio, media, 15, 45, 15);
+    f.link({second, sound});
+    f.w.flags.magnet = true;
+    f.w.flags.linkage = true;
+    pw::dispatch(f.w, WorkerFixture::by_user(C{C::SetClipSpeed{WorkerFixture::id(second), num, den, false}}));
+    EXPECT_EQ(f.clip(second).speed, (vm::Rational{num, den}));
+    const auto said = f.port->snapshot().passing_notices;
+    EXPECT_EQ(said, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
+    // At the picture's first tick the sound plays what the picture shows (at
+    // 2x within a frame: its lead of 15 frames is 7.5 ticks).
+    const auto shown = f.clip(second).source_time_at(f.t(30));
+    const auto played = f.clip(sound).source_time_at(f.t(30));
+    ASSERT_TRUE(shown && *shown && played && *played);
+    EXPECT_LE(std::llabs((*played)->value - (*shown)->value), num > den ? 1 : 0);
+  }
 }
 
 }  // namespace
