@@ -1,6 +1,7 @@
 #include <vantrel_engine/action/track.hpp>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace vantrel_engine::action {
@@ -45,6 +46,27 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std:
   std::size_t number = same + 1;
   while (shown.contains(vm::lane_name(kind, number))) ++number;
   return vm::lane_name(kind, number);
+}
+
+CommandPtr number_lanes(vm::Timeline& timeline) {
+  std::map<vm::TrackKind, std::size_t> count;
+  RenameTracksCommand::Names wanted;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t == nullptr || !(blank(t->name) || vm::is_lane_name(t->kind, t->name))) continue;
+    std::string name = vm::lane_name(t->kind, ++count[t->kind]);
+    // A blank name reads by the track's place among all of its kind, which
+    // no other track's name changes: read it before any is given.
+    if (timeline.track_title(id) != name) wanted.emplace_back(id, std::move(name));
+  }
+  if (wanted.empty()) return nullptr;
+  RenameTracksCommand::Names previous;
+  previous.reserve(wanted.size());
+  for (auto& [id, name] : wanted) {
+    vm::Track* t = timeline.track(id);
+    previous.emplace_back(id, std::exchange(t->name, std::move(name)));
+  }
+  return std::make_unique<RenameTracksCommand>(std::move(previous));
 }
 
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
