@@ -1351,7 +1351,21 @@ TEST_F(RulePaths, AHeadGhostLeavesTheClipBefore) {
   const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
   const Rect r = app().rect(lane_name);
   const std::vector<double> box{(20 * zoom - scroll) / r.w, 0.3, (28 * zoom - scroll) / r.w, 0.7};
-  const Colour was = app().colour(lane_name, box);
+  const auto apart = [](const Colour& a, const Colour& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  };
+  // Clip 1's end shows the media's first second, plain red, once its filmstrip
+  // is drawn; until then the clip's own tint is there, and a busy machine may
+  // draw the tiles while the edge is held.
+  const Colour red{200, 30, 30};
+  Colour was{};
+  ASSERT_TRUE(app().wait_for(
+      [&] {
+        was = app().colour(lane_name, box);
+        return apart(was, red) <= 60;
+      },
+      20s))
+      << "clip 1's filmstrip was never drawn: " << describe(was);
   auto [x, y] = point_at(static_cast<std::size_t>(lane), start);
   x += 2;
   ASSERT_TRUE(mouse("move", x, y));
@@ -1370,9 +1384,6 @@ TEST_F(RulePaths, AHeadGhostLeavesTheClipBefore) {
   ASSERT_EQ(start_after, 30) << "the release did not keep clip 2 at the cut";
   ASSERT_EQ(length_after, 42);
   const Colour after = app().colour(lane_name, box);
-  const auto apart = [](const Colour& a, const Colour& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-  };
   EXPECT_LE(apart(was, after), 30) << describe(was) << " then " << describe(after);
   EXPECT_LE(apart(was, held), 30) << "while the edge is held clip 1's end is drawn " << describe(held) << ", before "
                                   << describe(was) << ", after the release " << describe(after);
