@@ -17,8 +17,9 @@
 //       each of its own ticks, and sounds from the same place;
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
-//   (f) each track's name is unique, the names the program gives are
-//       numbered 1..n per kind in track order, and a typed name stays;
+//   (f) each track's name is unique, a name the program gives numbers its
+//       track's place among those of its kind (1..n in track order), and
+//       a typed name stays;
 //   (g) under the magnet no move along the main track, nor with Link off a
 //       ripple of a picture there, is refused for a clip lying where a
 //       sound the edit carries with its picture lands, when what lies there
@@ -796,15 +797,16 @@ class Harness {
 
   std::string names_unique() const {
     std::set<std::string> seen;
-    std::map<vm::TrackKind, std::size_t> given;
+    std::map<vm::TrackKind, std::size_t> given;  // tracks of each kind so far
     const vm::Timeline& timeline = project().timeline;
     for (vm::TrackId t : timeline.order) {
       const vm::Track* track = timeline.track(t);
       if (track == nullptr) continue;
       const std::string title = timeline.track_title(t);
       if (!seen.insert(title).second) return "(f) two tracks are named " + title;
+      const std::size_t place = ++given[track->kind];
       if (given_name(track->kind, track->name)) {
-        const std::string want = vm::lane_name(track->kind, ++given[track->kind]);
+        const std::string want = vm::lane_name(track->kind, place);
         if (title != want) return "(f) track " + std::to_string(t.value) + " reads " + title + " where " + want + " is due";
       } else if (auto typed = typed_.find(t); typed != typed_.end() && typed->second != track->name) {
         return "(f) track " + std::to_string(t.value) + " typed " + typed->second + " reads " + track->name;

@@ -49,15 +49,34 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std:
 }
 
 CommandPtr number_lanes(vm::Timeline& timeline) {
-  std::map<vm::TrackKind, std::size_t> count;
+  // A typed name is no one else's: a given name that would read as one
+  // takes the next number (a sound track typed "V2" makes the second
+  // picture track V3), and those after it count on from there.
+  std::unordered_set<std::string> typed;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t != nullptr && !blank(t->name) && !vm::is_lane_name(t->kind, t->name)) typed.insert(t->name);
+  }
+  struct Count {
+    std::size_t place = 0, last = 0;
+  };
+  std::map<vm::TrackKind, Count> count;
   RenameTracksCommand::Names wanted;
   for (vm::TrackId id : timeline.order) {
     const vm::Track* t = timeline.track(id);
-    if (t == nullptr || !(blank(t->name) || vm::is_lane_name(t->kind, t->name))) continue;
-    std::string name = vm::lane_name(t->kind, ++count[t->kind]);
-    // A blank name reads by the track's place among all of its kind, which
-    // no other track's name changes: read it before any is given.
-    if (timeline.track_title(id) != name) wanted.emplace_back(id, std::move(name));
+    if (t == nullptr) continue;
+    // The number is the track's place among all of its kind, as a nameless
+    // track reads (a typed name between two keeps its place counted).
+    Count& c = count[t->kind];
+    ++c.place;
+    const bool nameless = blank(t->name);
+    if (!nameless && !vm::is_lane_name(t->kind, t->name)) continue;
+    std::size_t number = std::max(c.place, c.last + 1);
+    while (typed.contains(vm::lane_name(t->kind, number))) ++number;
+    c.last = number;
+    std::string name = vm::lane_name(t->kind, number);
+    // A nameless track that reads so stays nameless.
+    if (nameless ? timeline.track_title(id) != name : t->name != name) wanted.emplace_back(id, std::move(name));
   }
   if (wanted.empty()) return nullptr;
   RenameTracksCommand::Names previous;

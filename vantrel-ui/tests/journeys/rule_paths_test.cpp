@@ -1491,18 +1491,19 @@ std::vector<std::string> names_of(const json& project, const std::string& kind) 
 
 // Pictures dragged up onto new lanes, then the lane below the top one
 // emptied by a drag back onto V1, which takes it away: the lane above it
-// now reads V2, and one more new lane V3, as the headers show.
+// now reads V2, one more new lane V3, as the headers show; the names the
+// file gave V1 and A1 ("Video 1", "Audio 1") stay.
 TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   ASSERT_NO_FATAL_FAILURE(drag_clip("3", 60, -1));
   ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("3")) == 0; })) << "clip 3 is not on a new lane";
   ASSERT_NO_FATAL_FAILURE(settle());
-  ASSERT_EQ(names_of(saved(), "Video"), (std::vector<std::string>{"V1", "V2"}));
+  ASSERT_EQ(names_of(saved(), "Video"), (std::vector<std::string>{"Video 1", "V2"}));
   ASSERT_NO_FATAL_FAILURE(drag_clip("2", 30, -2));
   ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("2")) == 0; })) << "clip 2 is not on a new lane";
   ASSERT_NO_FATAL_FAILURE(settle());
   const json three = saved();
-  ASSERT_EQ(names_of(three, "Video"), (std::vector<std::string>{"V1", "V2", "V3"}));
+  ASSERT_EQ(names_of(three, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
   // Clip 3, alone on V2, back onto V1 after clip 1: V2 goes.
   ASSERT_NO_FATAL_FAILURE(drag_clip("3", 30, 1));
   ASSERT_TRUE(app().wait_for([&] { return tracks_of_kind(saved(), "Video").size() == 2; }))
@@ -1510,19 +1511,19 @@ TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
   ASSERT_NO_FATAL_FAILURE(settle());
   const json two = saved();
   expect_rules(two);
-  EXPECT_EQ(names_of(two, "Video"), (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(names_of(two, "Video"), (std::vector<std::string>{"Video 1", "V2"}));
   EXPECT_EQ(names_of(two, "Audio"), (std::vector<std::string>{"Audio 1"})) << "a typed name changed";
   const json headers = app().global("Session", "project")["timeline"]["tracks"];
   std::vector<std::string> shown;
   for (const auto& t : headers) shown.push_back(t.value("name", ""));
-  EXPECT_EQ(shown, (std::vector<std::string>{"V2", "V1", "Audio 1"})) << "the headers read otherwise";
+  EXPECT_EQ(shown, (std::vector<std::string>{"V2", "Video 1", "Audio 1"})) << "the headers read otherwise";
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(three, two));
   // One more new lane takes the next number.
   ASSERT_NO_FATAL_FAILURE(drag_clip("1", 0, -2));
   ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("1")) == 0; })) << "clip 1 is not on a new lane";
   ASSERT_NO_FATAL_FAILURE(settle());
   const json again = saved();
-  EXPECT_EQ(names_of(again, "Video"), (std::vector<std::string>{"V1", "V2", "V3"}));
+  EXPECT_EQ(names_of(again, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(two, again));
 }
 
