@@ -1494,7 +1494,9 @@ std::vector<std::string> names_of(const json& project, const std::string& kind) 
 // now reads V2, one more new lane V3, as the headers show; the names the
 // file gave V1 and A1 ("Video 1", "Audio 1") stay.
 TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
+  cut_pairs_ = true;  // with Link off the pictures move without their sounds
   ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
   ASSERT_NO_FATAL_FAILURE(drag_clip("3", 60, -1));
   ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("3")) == 0; })) << "clip 3 is not on a new lane";
   ASSERT_NO_FATAL_FAILURE(settle());
@@ -1506,9 +1508,10 @@ TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
   ASSERT_EQ(names_of(three, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
   // Clip 3, alone on V2, back onto V1 after clip 1: V2 goes.
   ASSERT_NO_FATAL_FAILURE(drag_clip("3", 30, 1));
-  ASSERT_TRUE(app().wait_for([&] { return tracks_of_kind(saved(), "Video").size() == 2; }))
-      << "the emptied lane is still there: " << names_of(saved(), "Video").size() << " picture tracks";
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
   ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(tracks_of_kind(saved(), "Video").size(), 2u) << "the emptied lane is still there";
   const json two = saved();
   expect_rules(two);
   EXPECT_EQ(names_of(two, "Video"), (std::vector<std::string>{"Video 1", "V2"}));
@@ -1518,9 +1521,9 @@ TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
   for (const auto& t : headers) shown.push_back(t.value("name", ""));
   EXPECT_EQ(shown, (std::vector<std::string>{"V2", "Video 1", "Audio 1"})) << "the headers read otherwise";
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(three, two));
-  // One more new lane takes the next number.
-  ASSERT_NO_FATAL_FAILURE(drag_clip("1", 0, -2));
-  ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("1")) == 0; })) << "clip 1 is not on a new lane";
+  // One more new lane, for the last clip of V1, takes the next number.
+  ASSERT_NO_FATAL_FAILURE(drag_clip("3", 30, -2));
+  ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("3")) == 0; })) << "clip 3 is not on a new lane";
   ASSERT_NO_FATAL_FAILURE(settle());
   const json again = saved();
   EXPECT_EQ(names_of(again, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
