@@ -723,8 +723,9 @@ TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
                                        {"remove_track", {{"track", ids.video}}, ""}});
   ASSERT_EQ(told.rows.size(), 4u);
   const uint64_t made = told.plan[0].created.id;
-  // The new track renumbers no header: V1 keeps its name, the new one is V2.
-  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V2");
+  // Made above V1 it reads V2; once V1 is gone it is the first picture
+  // track, and reads V1.
+  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V1");
   const std::vector<std::string> lines{
       "added video track (track " + std::to_string(made) + ", to be shown as V2)",
       "muted track V1",

@@ -17,7 +17,9 @@
 //       each of its own ticks, and sounds from the same place;
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
-//   (f) each track's name is unique;
+//   (f) each track's name is unique, a name the program gives numbers its
+//       track's place among those of its kind (1..n in track order), and
+//       a typed name stays;
 //   (h) a retime with Link on keeps each sound in step with its picture,
 //       and under the magnet a pair's is not refused for its sound's lead
 //       or tail running onto the clip beside it;
@@ -316,6 +318,11 @@ class Harness {
       if (engine_.history().undo_len() != undo_depth) return "a step that changed nothing added an undo step";
       return {};
     }
+    if (const auto* add = std::get_if<Action::AddTrack>(&action->kind); add != nullptr && !add->name.empty()) {
+      if (const auto* e = std::get_if<ActionOutcome::Edited>(&result->kind); e && e->change.is<TimelineChange::CreatedTrack>()) {
+        typed_[e->change.as<TimelineChange::CreatedTrack>().track] = add->name;
+      }
+    }
     std::optional<vm::ClipId> split_right;
     if (kind == kSplit) {
       if (auto* e = std::get_if<ActionOutcome::Edited>(&result->kind); e && e->change.is<TimelineChange::Created>()) {
@@ -578,7 +585,9 @@ class Harness {
       case kAddTrack: {
         static const vm::TrackKind kinds[] = {vm::TrackKind::Video, vm::TrackKind::Audio, vm::TrackKind::Text};
         const std::size_t index = pick(s.b, p.timeline.order.size() + 1);
-        return Action::AddTrack{kinds[pick(s.a, 3)], "", index};
+        // Now and then a name typed for it, which no later edit changes.
+        std::string name = s.c % 4 == 0 ? "Take " + std::to_string(++typed_count_) : "";
+        return Action::AddTrack{kinds[pick(s.a, 3)], std::move(name), index};
       }
       case kRemoveTrack: {
         const auto track = track_at(p, s.a);
@@ -900,12 +909,31 @@ class Harness {
     return "(h) a retime of a pair was refused for an overlap on its sound's track: " + error.to_string();
   }
 
+  // A name as the program gives it: the kind's letters and a number, or none.
+  static bool given_name(vm::TrackKind kind, const std::string& name) {
+    if (name.empty()) return true;
+    const std::string letters = vm::lane_name(kind, 1).substr(0, vm::lane_name(kind, 1).size() - 1);
+    if (name.rfind(letters, 0) != 0 || name.size() == letters.size() || name[letters.size()] == '0') return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(letters.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+
   std::string names_unique() const {
     std::set<std::string> seen;
-    for (vm::TrackId t : project().timeline.order) {
-      const vm::Track* track = project().timeline.track(t);
-      if (track == nullptr || track->name.empty()) continue;
-      if (!seen.insert(track->name).second) return "(f) two tracks are named " + track->name;
+    std::map<vm::TrackKind, std::size_t> given;  // tracks of each kind so far
+    const vm::Timeline& timeline = project().timeline;
+    for (vm::TrackId t : timeline.order) {
+      const vm::Track* track = timeline.track(t);
+      if (track == nullptr) continue;
+      const std::string title = timeline.track_title(t);
+      if (!seen.insert(title).second) return "(f) two tracks are named " + title;
+      const std::size_t place = ++given[track->kind];
+      if (given_name(track->kind, track->name)) {
+        const std::string want = vm::lane_name(track->kind, place);
+        if (title != want) return "(f) track " + std::to_string(t.value) + " reads " + title + " where " + want + " is due";
+      } else if (auto typed = typed_.find(t); typed != typed_.end() && typed->second != track->name) {
+        return "(f) track " + std::to_string(t.value) + " typed " + typed->second + " reads " + track->name;
+      }
     }
     return {};
   }
@@ -1166,6 +1194,9 @@ class Harness {
     int64_t start = 0, length = 0;
   };
   std::optional<Trim> trim_;
+  // The names typed for tracks the steps added, and how many were typed.
+  std::map<vm::TrackId, std::string> typed_;
+  int typed_count_ = 0;
   // Each clip as it was before its last retime, and as that retime left it.
   std::map<vm::ClipId, std::pair<vm::Clip, vm::Clip>> retimed_;
   bool generated_ = true;

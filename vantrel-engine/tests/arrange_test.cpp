@@ -720,11 +720,12 @@ TEST(LinkedEdits, APictureLiftedOffTheMainLaneTakesItsSoundWhereTheClosingUpLeav
   }
 }
 
-// A new track renumbers no header: the nameless tracks of its kind are named
-// as they read first, and a track given no name takes its kind's next number,
-// or the first after it that no header shows. Undo gives the nameless tracks
-// back their blank names.
-TEST(Lanes, ANewTrackTakesANameNoHeaderShowsAndRenumbersNone) {
+// A new track takes the number of its place among the tracks of its kind,
+// and those after it that carry the program's names count on (a typed name
+// is kept, and no number reads as one); a name left over from a track that
+// went is numbered again. Undo gives every track back its name, the
+// nameless ones their blank names.
+TEST(Lanes, ANewTrackTakesTheNumberOfItsPlace) {
   struct Case {
     const char* what;
     std::vector<std::pair<vm::TrackKind, std::string>> tracks;  // in order
@@ -737,9 +738,12 @@ TEST(Lanes, ANewTrackTakesANameNoHeaderShowsAndRenumbersNone) {
       // Asked below the main lane, it goes just above it.
       {"below a nameless V1", {{K::Audio, ""}, {K::Video, ""}}, K::Video, 1, {"A1", "V1", "V2"}},
       {"above a nameless V1", {{K::Video, ""}}, K::Video, std::nullopt, {"V1", "V2"}},
-      // T1 deleted: a second T2 would read as the one left.
-      {"after T1 went", {{K::Text, "T2"}}, K::Text, std::nullopt, {"T2", "T3"}},
-      {"with V2 on an audio track", {{K::Audio, "V2"}, {K::Video, "V1"}}, K::Video, std::nullopt, {"V2", "V1", "V3"}},
+      {"after T1 went", {{K::Text, "T2"}}, K::Text, std::nullopt, {"T1", "T2"}},
+      {"with V2 typed on an audio track", {{K::Audio, "V2"}, {K::Video, "V1"}}, K::Video, std::nullopt,
+       {"V2", "V1", "V3"}},
+      {"between V1 and V2", {{K::Video, "V1"}, {K::Video, "V2"}}, K::Video, 1, {"V1", "V2", "V3"}},
+      {"a typed name between", {{K::Video, "V1"}, {K::Video, "Titles"}, {K::Video, "V3"}}, K::Video, std::nullopt,
+       {"V1", "Titles", "V3", "V4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -779,7 +783,10 @@ TEST(Lanes, AClipMovedToANewLaneBelowTheMainLaneLeavesNoHole) {
   EXPECT_EQ(s.project().timeline.order, (std::vector<vm::TrackId>{s.audio, s.video, made, s.overlay}));
   EXPECT_EQ(s.start(s.b), 0);
   EXPECT_EQ(s.start(s.c), 48);
-  EXPECT_EQ(s.project().timeline.track(made)->name, "V3");
+  // Second of the picture tracks in the order, it reads V2; the overlay
+  // above it now V3.
+  EXPECT_EQ(s.project().timeline.track(made)->name, "V2");
+  EXPECT_EQ(s.project().timeline.track_title(s.overlay), "V3");
   s.undo_and_redo(before);
 }
 

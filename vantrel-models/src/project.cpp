@@ -537,10 +537,58 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   return {};
 }
 
+int64_t Project::trim_room(const Clip& clip, bool head, int64_t guess, int64_t cap) const {
+  if (cap < 1) return 0;
+  const TimeRange at = clip.timeline;
+  const auto fits_room = [&](int64_t e) {
+    if (e == 0) return true;
+    const int64_t start = head ? at.start.value - e : at.start.value;
+    return trimmed_clip(clip, TimeRange{{start, at.start.rate}, {at.duration.value + e, at.duration.rate}}, false)
+        .ok();
+  };
+  // The room is the last fitting move: looked for from the guess outwards,
+  // by steps that double, then halved down to the tick between the last
+  // move that fits and the first that does not.
+  int64_t fit = 0, refused = 0;
+  const int64_t g = std::clamp<int64_t>(guess, 1, cap);
+  int64_t step = 1;
+  if (fits_room(g)) {
+    fit = g;
+    while (refused == 0) {
+      if (fit == cap) return cap;
+      const int64_t next = fit + std::min(step, cap - fit);
+      (fits_room(next) ? fit : refused) = next;
+      step = step > cap / 2 ? cap : step * 2;
+    }
+  } else {
+    refused = g;
+    while (refused - step > 0) {
+      const int64_t next = refused - step;
+      if (fits_room(next)) {
+        fit = next;
+        break;
+      }
+      refused = next;
+      step = step > cap / 2 ? cap : step * 2;
+    }
+  }
+  while (refused - fit > 1) {
+    const int64_t mid = fit + (refused - fit) / 2;
+    (fits_room(mid) ? fit : refused) = mid;
+  }
+  return fit;
+}
+
 ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool grow_whole) const {
   if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
   const Clip* clip = this->clip(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  return trimmed_clip(*clip, range, grow_whole);
+}
+
+ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range, bool grow_whole) const {
+  if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
+  const Clip* clip = &clip_ref;
   if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
   if (!end_fits(range.start.value, range.duration.value)) return overflow();
 

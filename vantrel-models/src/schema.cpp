@@ -23,18 +23,29 @@ std::string_view track_kind_name(TrackKind kind) noexcept {
   return "Video";
 }
 
-std::string lane_name(TrackKind kind, std::size_t number) {
-  const char* prefix = "V";
+namespace {
+const char* lane_prefix(TrackKind kind) noexcept {
   switch (kind) {
-    case TrackKind::Video: prefix = "V"; break;
-    case TrackKind::Audio: prefix = "A"; break;
-    case TrackKind::Text: prefix = "T"; break;
-    case TrackKind::Sticker: prefix = "ST"; break;
-    case TrackKind::Effect: prefix = "FX"; break;
-    case TrackKind::Filter: prefix = "F"; break;
-    case TrackKind::Adjustment: prefix = "ADJ"; break;
+    case TrackKind::Video: return "V";
+    case TrackKind::Audio: return "A";
+    case TrackKind::Text: return "T";
+    case TrackKind::Sticker: return "ST";
+    case TrackKind::Effect: return "FX";
+    case TrackKind::Filter: return "F";
+    case TrackKind::Adjustment: return "ADJ";
   }
-  return prefix + std::to_string(number);
+  return "V";
+}
+}  // namespace
+
+std::string lane_name(TrackKind kind, std::size_t number) { return lane_prefix(kind) + std::to_string(number); }
+
+bool is_lane_name(TrackKind kind, std::string_view name) noexcept {
+  const std::string_view prefix = lane_prefix(kind);
+  if (!name.starts_with(prefix)) return false;
+  const std::string_view number = name.substr(prefix.size());
+  if (number.empty() || number.size() > 18 || number.front() == '0') return false;
+  return number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 namespace {

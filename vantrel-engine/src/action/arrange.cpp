@@ -1420,16 +1420,6 @@ EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId
   std::vector<CommandPtr> steps;
   steps.push_back(std::move(made->inverse));
   steps.push_back(std::move(moved).value());
-  // The lane the move emptied is gone with it: the new one is named as if
-  // it had never been there, so the names of its kind still run 1, 2, 3.
-  vm::Track* lane = ctx.project.timeline.track(made->id);
-  if (lane != nullptr && ctx.project.timeline.track(*from) == nullptr && from_kind == lane->kind) {
-    std::string name = new_lane_name(ctx.project.timeline, lane->kind, made->id);
-    if (name != lane->name) {
-      steps.push_back(std::make_unique<RenameTracksCommand>(RenameTracksCommand::Names{{made->id, lane->name}}));
-      lane->name = std::move(name);
-    }
-  }
   return Created<vm::TrackId>{made->id, std::make_unique<CompositeCommand>(std::move(steps))};
 }
 

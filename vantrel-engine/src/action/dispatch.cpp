@@ -266,10 +266,27 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::Project&& a) {
 
 }  // namespace
 
+namespace {
+// The default track names follow the track order after every edit that
+// changed the project; an edit that changed nothing renames nothing, so it
+// stays no step. Undo gives the old names back with the rest.
+void number_lanes_after(EditContext& ctx, Dispatched& done) {
+  if (!done.inverse || !done.inverse->changes(ctx.project)) return;
+  CommandPtr renamed = action::number_lanes(ctx.project.timeline);
+  if (!renamed) return;
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(done.inverse));
+  steps.push_back(std::move(renamed));
+  done.inverse = std::make_unique<CompositeCommand>(std::move(steps));
+}
+}  // namespace
+
 EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
   if (auto refused = action::locked_refusal(ctx.project, action)) return engine_error(std::move(*refused));
   if (!action::is_structural(action)) {
-    return std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
+    auto done = std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
+    if (done) number_lanes_after(ctx, done.value());
+    return done;
   }
   // A structural edit can pull apart two clips joined by a transition: keep
   // the transitions from before, and drop the dangling ones afterwards.
@@ -279,6 +296,7 @@ EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
   if (!done) return done;
   done.value().inverse =
       action::prune_transitions_after(ctx.project, std::move(snapshot), std::move(done.value().inverse));
+  number_lanes_after(ctx, done.value());
   return done;
 }
 

@@ -1,6 +1,7 @@
 #include <vantrel_engine/action/track.hpp>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace vantrel_engine::action {
@@ -45,6 +46,46 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std:
   std::size_t number = same + 1;
   while (shown.contains(vm::lane_name(kind, number))) ++number;
   return vm::lane_name(kind, number);
+}
+
+CommandPtr number_lanes(vm::Timeline& timeline) {
+  // A typed name is no one else's: a given name that would read as one
+  // takes the next number (a sound track typed "V2" makes the second
+  // picture track V3), and those after it count on from there.
+  std::unordered_set<std::string> typed;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t != nullptr && !blank(t->name) && !vm::is_lane_name(t->kind, t->name)) typed.insert(t->name);
+  }
+  struct Count {
+    std::size_t place = 0, last = 0;
+  };
+  std::map<vm::TrackKind, Count> count;
+  RenameTracksCommand::Names wanted;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t == nullptr) continue;
+    // The number is the track's place among all of its kind, as a nameless
+    // track reads (a typed name between two keeps its place counted).
+    Count& c = count[t->kind];
+    ++c.place;
+    const bool nameless = blank(t->name);
+    if (!nameless && !vm::is_lane_name(t->kind, t->name)) continue;
+    std::size_t number = std::max(c.place, c.last + 1);
+    while (typed.contains(vm::lane_name(t->kind, number))) ++number;
+    c.last = number;
+    std::string name = vm::lane_name(t->kind, number);
+    // A nameless track that reads so stays nameless.
+    if (nameless ? timeline.track_title(id) != name : t->name != name) wanted.emplace_back(id, std::move(name));
+  }
+  if (wanted.empty()) return nullptr;
+  RenameTracksCommand::Names previous;
+  previous.reserve(wanted.size());
+  for (auto& [id, name] : wanted) {
+    vm::Track* t = timeline.track(id);
+    previous.emplace_back(id, std::exchange(t->name, std::move(name)));
+  }
+  return std::make_unique<RenameTracksCommand>(std::move(previous));
 }
 
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,

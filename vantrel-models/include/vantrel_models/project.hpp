@@ -54,6 +54,14 @@ struct Project {
   // parts of that whole must then take it too; without, it keeps the whole
   // as it was, and its frames there to the tick.
   ProjectResult<Clip> trimmed_clip(ClipId clip, TimeRange range, bool grow_whole = true) const;
+  // The same of a clip as it is or would be in this project (its media
+  // looked up here).
+  ProjectResult<Clip> trimmed_clip(const Clip& clip, TimeRange range, bool grow_whole = true) const;
+  // How many timeline ticks the clip's start (`head`) or end may move
+  // outwards before trimmed_clip refuses it, through its speed, direction,
+  // ramp and whole: the most, up to `cap`, an edge trim may take. `guess`,
+  // where to look first (a wrong one only costs more tries).
+  int64_t trim_room(const Clip& clip, bool head, int64_t guess, int64_t cap) const;
   ProjectResult<void> move_clip(ClipId clip, TrackId track, RationalTime start);
   std::optional<Clip> remove_clip(ClipId clip);
   ProjectResult<Clip> ripple_delete(ClipId clip);

@@ -232,14 +232,24 @@ std::int64_t room(const vm::Clip& clip, const vm::Project& project, RoomSide sid
   if (!media || !media->frame_rate.positive() || !project.timeline.frame_rate.positive()) return 0;
   const auto& src = media_clip->source;
   std::int64_t s;
-  if (side == RoomSide::Head) {
+  // A reversed clip's head plays the later source.
+  if ((side == RoomSide::Head) != clip.reversed) {
     s = src.start.value;
   } else {
     const std::int64_t end = add_sat(src.start.value, src.duration.value);
     s = vm::checked_sub_ticks(media->duration.value, end).value_or(end > 0 ? std::numeric_limits<std::int64_t>::min()
                                                                            : std::numeric_limits<std::int64_t>::max());
   }
-  return room_in_timeline(s, media->frame_rate, project.timeline.frame_rate);
+  // The spare source at 1x is where to look; the room is what the program's
+  // own trim allows, through the clip's speed, direction, ramp and whole, so
+  // that the edge the window lets the pointer take is one the trim takes.
+  std::int64_t guess = room_in_timeline(s, media->frame_rate, project.timeline.frame_rate);
+  if (!clip.ramped() && clip.speed.positive() && clip.speed.num != clip.speed.den) {
+    guess = static_cast<std::int64_t>(std::min<__int128>(
+        static_cast<__int128>(guess) * clip.speed.den / clip.speed.num, std::numeric_limits<std::int64_t>::max() / 4));
+  }
+  // A long recording's room stays whole: only what a tick count holds bounds it.
+  return project.trim_room(clip, side == RoomSide::Head, guess, std::numeric_limits<std::int64_t>::max() / 4);
 }
 
 TransitionRow transition_row(const vm::Transition& t, const vm::Clip& left) {

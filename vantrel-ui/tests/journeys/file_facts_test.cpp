@@ -49,8 +49,10 @@ TEST_F(Journey, AWebSizedFileTaggedBt709ShowsItsColours) {
   ASSERT_TRUE(app().key("Home"));
   const auto red = [&] { return app().colour("preview_frame", {0.1, 0.3, 0.4, 0.7}); };
   const auto green = [&] { return app().colour("preview_frame", {0.6, 0.3, 0.9, 0.7}); };
-  EXPECT_TRUE(app().wait_for([&] { return near(red(), 255, 0, 0, 4); }, 10s)) << "red shows as " << text_of(red());
-  EXPECT_TRUE(near(green(), 0, 255, 0, 4)) << "green shows as " << text_of(green());
+  // Both halves are read from one drawn picture: a read of the second
+  // after the first showed can still meet the frame before it.
+  EXPECT_TRUE(app().wait_for([&] { return near(red(), 255, 0, 0, 4) && near(green(), 0, 255, 0, 4); }, 10s))
+      << "red shows as " << text_of(red()) << ", green as " << text_of(green());
 
   std::string rgb;
   ASSERT_NO_FATAL_FAILURE(export_and_read_frame(root_ / "exports" / "patches.mp4", 3, rgb));
@@ -76,9 +78,9 @@ TEST_F(Journey, APhotoTakenTurnedStandsUpright) {
   // Upright the photo is 36 x 64, drawn at the canvas's height in its middle.
   const auto top_right = [&] { return app().colour("preview_frame", {0.58, 0.03, 0.64, 0.2}); };
   const auto top_left = [&] { return app().colour("preview_frame", {0.36, 0.03, 0.42, 0.2}); };
-  EXPECT_TRUE(app().wait_for([&] { return top_right().r > 180 && top_right().b < 90; }, 10s))
-      << "the top right of the photo shows " << text_of(top_right());
-  EXPECT_TRUE(top_left().b > 180 && top_left().r < 90) << "the top left of the photo shows " << text_of(top_left());
+  EXPECT_TRUE(app().wait_for(
+      [&] { return top_right().r > 180 && top_right().b < 90 && top_left().b > 180 && top_left().r < 90; }, 10s))
+      << "the top right of the photo shows " << text_of(top_right()) << ", the top left " << text_of(top_left());
 }
 
 // A screen recording with two sound tracks: its tile says which one plays.

@@ -322,40 +322,14 @@ TEST_P(CutPairDrags, KeepTheRules) {
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(select(d.clip));
-  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
-  double y = 0, from_x = 0, to_x = 0;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    for (const auto& c : tracks[i].value("clips", json::array())) {
-      if (c.value("id", "") != d.clip) continue;
-      const Rect lane = app().rect("track_lane:" + std::to_string(i));
-      const double zoom = app().global("TimelineState", "zoom").get<double>();
-      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
-      y = lane.y + lane.h / 2;
-      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
-      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
-    }
-  }
-  ASSERT_GT(y, 0);
-  auto mouse = [&](const char* kind, double x) {
-    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
-    if (std::string(kind) != "move") m["button"] = "left";
-    return app().call(m).value("ok", false);
-  };
-  ASSERT_TRUE(mouse("press", from_x));
-  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
-  ASSERT_TRUE(mouse("release", to_x));
+  ASSERT_NO_FATAL_FAILURE(drag_clip(d.clip, d.to));
   std::string notice;
-  ASSERT_TRUE(app().wait_for([&] {
-    notice = app().text("passing_notice_text");
-    return app().global("Session", "dirty") == true || !notice.empty();
-  })) << "nothing changed and nothing was said";
-  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
   const json after = saved();
   expect_rules(after);
   EXPECT_EQ(sync_fault(before, after), "");
+  expect_sounds_apart(after);
   const auto sounds = spans_of(after, 2);
-  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
-    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
   ASSERT_FALSE(sounds.empty());
   EXPECT_GE(sounds[0].start, 0) << text_of(sounds);
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
@@ -377,41 +351,14 @@ TEST_P(LinkOffDrags, MoveThePictureAlone) {
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(false));
   ASSERT_NO_FATAL_FAILURE(select(d.clip));
-  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
-  double y = 0, from_x = 0, to_x = 0;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    for (const auto& c : tracks[i].value("clips", json::array())) {
-      if (c.value("id", "") != d.clip) continue;
-      const Rect lane = app().rect("track_lane:" + std::to_string(i));
-      const double zoom = app().global("TimelineState", "zoom").get<double>();
-      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
-      y = lane.y + lane.h / 2;
-      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
-      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
-    }
-  }
-  ASSERT_GT(y, 0);
-  auto mouse = [&](const char* kind, double x) {
-    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
-    if (std::string(kind) != "move") m["button"] = "left";
-    return app().call(m).value("ok", false);
-  };
-  ASSERT_TRUE(mouse("press", from_x));
-  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
-  ASSERT_TRUE(mouse("release", to_x));
+  ASSERT_NO_FATAL_FAILURE(drag_clip(d.clip, d.to));
   std::string notice;
-  ASSERT_TRUE(app().wait_for([&] {
-    notice = app().text("passing_notice_text");
-    return app().global("Session", "dirty") == true || !notice.empty();
-  })) << "nothing changed and nothing was said";
-  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
   const json after = saved();
   expect_rules(after);
   std::cout << "link off drag " << d.name << ": V1 " << text_of(spans_of(after, 1)) << " A1 " << text_of(spans_of(after, 2))
             << "\n";
-  const auto sounds = spans_of(after, 2);
-  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
-    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  expect_sounds_apart(after);
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
 
@@ -440,34 +387,9 @@ TEST_F(TimelineRules, APairDraggedPastTwoLinkedClipsOfV1GoesInAtTheEnd) {
   }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(select("2"));
-  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
-  double y = 0, from_x = 0, to_x = 0;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    for (const auto& c : tracks[i].value("clips", json::array())) {
-      if (c.value("id", "") != "2") continue;
-      const Rect lane = app().rect("track_lane:" + std::to_string(i));
-      const double zoom = app().global("TimelineState", "zoom").get<double>();
-      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
-      y = lane.y + lane.h / 2;
-      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
-      to_x = from_x + double(95 - c.value("start", 0LL)) * zoom;
-    }
-  }
-  ASSERT_GT(y, 0);
-  auto mouse = [&](const char* kind, double x) {
-    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
-    if (std::string(kind) != "move") m["button"] = "left";
-    return app().call(m).value("ok", false);
-  };
-  ASSERT_TRUE(mouse("press", from_x));
-  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
-  ASSERT_TRUE(mouse("release", to_x));
+  ASSERT_NO_FATAL_FAILURE(drag_clip("2", 95));
   std::string notice;
-  ASSERT_TRUE(app().wait_for([&] {
-    notice = app().text("passing_notice_text");
-    return app().global("Session", "dirty") == true || !notice.empty();
-  })) << "nothing changed and nothing was said";
-  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
   const json after = saved();
   expect_rules(after);
   const auto places = places_of(after);
@@ -522,32 +444,9 @@ TEST_P(GroupDrags, KeepTheRules) {
   const std::size_t selected = d.link ? 4 : 2;
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == selected; }))
       << "the two pairs were not selected together: " << app().global("TimelineState", "selected_clips").dump();
-  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
-  double y = 0, from_y = 0, from_x = 0, to_x = 0;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    for (const auto& c : tracks[i].value("clips", json::array())) {
-      if (c.value("id", "") != d.first) continue;
-      const Rect lane = app().rect("track_lane:" + std::to_string(i));
-      const double zoom = app().global("TimelineState", "zoom").get<double>();
-      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
-      from_y = lane.y + lane.h / 2;
-      y = from_y + d.lanes * lane.h;
-      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
-      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
-    }
-  }
-  ASSERT_GT(from_y, 0);
   const std::string was = shown();
   ASSERT_NE(was.find(d.first), std::string::npos) << "the timeline could not be read: " << was;
-  auto mouse = [&](const char* kind, double x, double at_y) {
-    json m{{"op", "mouse"}, {"pos", {x, at_y}}, {"kind", kind}};
-    if (std::string(kind) != "move") m["button"] = "left";
-    return app().call(m).value("ok", false);
-  };
-  ASSERT_TRUE(mouse("press", from_x, from_y));
-  for (int i = 1; i <= 8; ++i)
-    ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8, from_y + (y - from_y) * i / 8));
-  ASSERT_TRUE(mouse("release", to_x, y));
+  ASSERT_NO_FATAL_FAILURE(drag_clip(d.first, static_cast<double>(d.to), d.lanes));
   std::string notice;
   ASSERT_TRUE(app().wait_for([&] {
     notice = app().text("passing_notice_text");

@@ -108,10 +108,14 @@ TEST_F(Journey, ATitlesFrameAndClickFollowItsLetters) {
     return app().shown("gizmo_outline") && box.w > 0 && box.x < 0.3;
   })) << "the frame stays at " << box.x << ", " << box.y << " (" << box.w << " x " << box.h << ")";
   // Letters inside it, none beside it or in the picture's middle.
-  const Colour inside = app().colour("preview_frame", {box.x, box.y, box.x + box.w, box.y + box.h});
-  const Colour right_of = app().colour("preview_frame", {box.x + box.w + 0.01, box.y, 0.95, box.y + box.h});
-  EXPECT_GT(inside.r, 40) << describe(inside);
-  EXPECT_TRUE(dark(right_of)) << describe(right_of);
+  // The preview's picture may come after the frame's outline: both read
+  // from one drawn picture.
+  Colour inside, right_of;
+  EXPECT_TRUE(app().wait_for([&] {
+    inside = app().colour("preview_frame", {box.x, box.y, box.x + box.w, box.y + box.h});
+    right_of = app().colour("preview_frame", {box.x + box.w + 0.01, box.y, 0.95, box.y + box.h});
+    return inside.r > 40 && dark(right_of);
+  })) << "inside the frame " << describe(inside) << ", beside it " << describe(right_of);
 
   auto click_picture = [&](double fx, double fy) {
     for (const char* kind : {"press", "release"}) {

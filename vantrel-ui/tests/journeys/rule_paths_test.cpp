@@ -20,50 +20,20 @@ namespace {
 
 class RulePaths : public TimelineRules {
  protected:
-  // Where tick `tick` of the shown track `lane` is, in the window.
-  std::pair<double, double> point_at(std::size_t lane, double tick) {
-    const Rect r = app().rect("track_lane:" + std::to_string(lane));
+  // The pointer on clip's edge at tick `edge` of lane `lane` (2 px inside
+  // the clip; `tail`, its right edge), `dy` px from the lane's middle,
+  // pressed and moved `by` ticks in 8 steps and held there; where it is.
+  std::pair<double, double> hold_edge(std::size_t lane, double edge, bool tail, double by, double dy = 0) {
     const double zoom = app().global("TimelineState", "zoom").get<double>();
-    const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
-    return {r.x + tick * zoom - scroll, r.y + r.h / 2};
-  }
-  // The shown lane of clip `id` and its start and length; lane -1 when none.
-  std::tuple<int, std::int64_t, std::int64_t> shown_place(const std::string& id) {
-    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-      for (const auto& c : tracks[i].value("clips", json::array()))
-        if (c.value("id", "") == id) return {static_cast<int>(i), c.value("start", 0LL), c.value("duration", 0LL)};
-    }
-    return {-1, 0, 0};
-  }
-  bool mouse(const char* kind, double x, double y) {
-    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
-    if (std::string(kind) != "move") m["button"] = "left";
-    return app().call(m).value("ok", false);
-  }
-  // Press at (x0, y0), move in 8 steps, release at (x1, y1).
-  void drag_by_mouse(double x0, double y0, double x1, double y1) {
-    ASSERT_TRUE(mouse("press", x0, y0));
-    for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8));
-    ASSERT_TRUE(mouse("release", x1, y1));
-  }
-  // Clip `id` held by its middle and let go with its start at `tick`,
-  // `lanes` lanes down from its own (negative: up).
-  void drag_clip(const std::string& id, double tick, int lanes = 0) {
-    const auto [lane, start, length] = shown_place(id);
-    ASSERT_GE(lane, 0) << "no clip " << id << " is shown";
-    const auto [x0, y0] = point_at(static_cast<std::size_t>(lane), start + length / 2.0);
-    const Rect r = app().rect("track_lane:" + std::to_string(lane));
-    const double zoom = app().global("TimelineState", "zoom").get<double>();
-    ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0, x0 + (tick - start) * zoom, y0 + lanes * r.h));
-  }
-  // Done, or refused with its reason; true when done.
-  bool changed_or_said(std::string& notice) {
-    EXPECT_TRUE(app().wait_for([&] {
-      notice = app().text("passing_notice_text");
-      return app().global("Session", "dirty") == true || !notice.empty();
-    })) << "nothing changed and nothing was said";
-    return app().global("Session", "dirty") == true;
+    auto [x, y] = point_at(lane, edge);
+    x += tail ? -2 : 2;
+    y += dy;
+    EXPECT_TRUE(mouse("move", x, y));
+    EXPECT_TRUE(mouse("move", x + (tail ? -0.5 : 0.5), y));
+    EXPECT_TRUE(mouse("press", x, y));
+    const double to = x + by * zoom;
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+    return {to, y};
   }
   // The rate preset `option` (its index in the Rate list) chosen in the
   // inspector for the selected picture.
@@ -1359,15 +1329,10 @@ TEST_P(TrimGhosts, ShowWhatTheReleaseDoes) {
   const auto [lane, start, length] = shown_place(d.clip);
   ASSERT_GE(lane, 0);
   const double zoom = app().global("TimelineState", "zoom").get<double>();
-  auto [x, y] = point_at(static_cast<std::size_t>(lane), d.right ? start + length : start);
-  x += d.right ? -2 : 2;
   // A fade's block covers the middle of the cut: the edge is held above it.
-  if (d.fades) y -= 0.4 * app().rect("track_lane:" + std::to_string(lane)).h;
-  ASSERT_TRUE(mouse("move", x, y));
-  ASSERT_TRUE(mouse("move", x + (d.right ? -0.5 : 0.5), y));
-  ASSERT_TRUE(mouse("press", x, y));
-  const double to = x + d.by * zoom;
-  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x + (to - x) * i / 8, y));
+  const double dy = d.fades ? -0.4 * app().rect("track_lane:" + std::to_string(lane)).h : 0;
+  const auto [to, y] = hold_edge(static_cast<std::size_t>(lane), d.right ? start + length : start, d.right, d.by, dy);
+  ASSERT_FALSE(HasFailure());
   json ghost;
   ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
   {
@@ -1507,9 +1472,10 @@ TEST_F(RulePaths, ARampedPartsCopyLengthened) {
   for (const auto& [id, place] : places_of(copied))
     if (!places_of(split).count(id) && place[0] == 1) copy = std::to_string(id);
   ASSERT_FALSE(copy.empty());
-  ASSERT_TRUE(app().click("toolbar_fit"));
-  ASSERT_NO_FATAL_FAILURE(settle());
   const auto [lane, start, length] = shown_place(copy);
+  // The copy is last on the timeline: its end and the ticks it is pulled
+  // over in view.
+  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane), start, start + length + 12));
   const double zoom = app().global("TimelineState", "zoom").get<double>();
   auto [ex, ey] = point_at(static_cast<std::size_t>(lane), start + length);
   ex -= 2;
@@ -1531,6 +1497,147 @@ TEST_F(RulePaths, ARampedPartsCopyLengthened) {
   }
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(copied, after));
 }
+
+// ---- Track names ------------------------------------------------------------------
+
+// The names of the tracks of `kind` in the file, in the track order.
+std::vector<std::string> names_of(const json& project, const std::string& kind) {
+  std::map<std::int64_t, json> tracks;
+  for (const auto& t : project["timeline"]["tracks"]) tracks[t.at(0).get<std::int64_t>()] = t.at(1);
+  std::vector<std::string> out;
+  for (const auto& id : project["timeline"]["order"]) {
+    const json& t = tracks[id.get<std::int64_t>()];
+    if (t.value("kind", "") == kind) out.push_back(t.value("name", ""));
+  }
+  return out;
+}
+
+// Pictures dragged up onto new lanes, then the lane below the top one
+// emptied by a drag back onto V1, which takes it away: the lane above it
+// now reads V2, one more new lane V3, as the headers show; the names the
+// file gave V1 and A1 ("Video 1", "Audio 1") stay.
+TEST_F(RulePaths, TrackNamesRunOnWhenALaneGoes) {
+  cut_pairs_ = true;  // with Link off the pictures move without their sounds
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  ASSERT_NO_FATAL_FAILURE(drag_clip("3", 60, -1));
+  ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("3")) == 0; })) << "clip 3 is not on a new lane";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(names_of(saved(), "Video"), (std::vector<std::string>{"Video 1", "V2"}));
+  ASSERT_NO_FATAL_FAILURE(drag_clip("2", 30, -2));
+  ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("2")) == 0; })) << "clip 2 is not on a new lane";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json three = saved();
+  ASSERT_EQ(names_of(three, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
+  // Clip 3, alone on V2, back onto V1 after clip 1: V2 goes.
+  ASSERT_NO_FATAL_FAILURE(drag_clip("3", 30, 1));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(tracks_of_kind(saved(), "Video").size(), 2u) << "the emptied lane is still there";
+  const json two = saved();
+  expect_rules(two);
+  EXPECT_EQ(names_of(two, "Video"), (std::vector<std::string>{"Video 1", "V2"}));
+  EXPECT_EQ(names_of(two, "Audio"), (std::vector<std::string>{"Audio 1"})) << "a typed name changed";
+  const json headers = app().global("Session", "project")["timeline"]["tracks"];
+  std::vector<std::string> shown;
+  for (const auto& t : headers) shown.push_back(t.value("name", ""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"V2", "Video 1", "Audio 1"})) << "the headers read otherwise";
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(three, two));
+  // One more new lane, for the last clip of V1, takes the next number.
+  ASSERT_NO_FATAL_FAILURE(drag_clip("3", 30, -2));
+  ASSERT_TRUE(app().wait_for([&] { return std::get<0>(shown_place("3")) == 0; })) << "clip 3 is not on a new lane";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json again = saved();
+  EXPECT_EQ(names_of(again, "Video"), (std::vector<std::string>{"Video 1", "V2", "V3"}));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(two, again));
+}
+
+// ---- An edge pulled past its media ------------------------------------------------
+
+struct PastTheMedia {
+  const char* name;
+  std::vector<std::pair<std::string, json>> calls;  // the retime, by the assistant
+  bool tail;     // the edge taken: the tail, else the head
+  double by;     // ticks the pointer pulls it out, more than the media has
+  bool last_part = false;  // the edge of the last part on V1, else of clip `clip`
+  const char* clip = "3";
+};
+
+class EdgesPastTheMedia : public RulePaths, public ::testing::WithParamInterface<PastTheMedia> {};
+
+// A retimed clip's edge pulled by the pointer past the end of its media
+// (4 s, 120 ticks): the ghost stops where the media ends, as the program's
+// trim does, and the release lands exactly there, refused by nothing.
+TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
+  const PastTheMedia& d = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan(d.calls));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json retimed = saved();
+  std::string id = d.clip;
+  if (d.last_part) {
+    std::int64_t last = -1;
+    for (const auto& [clip, place] : places_of(retimed)) {
+      if (place[0] == 1 && place[1] > last) last = place[1], id = std::to_string(clip);
+    }
+  }
+  const auto [lane, start, length] = shown_place(id);
+  ASSERT_GE(lane, 0) << "no clip " << id;
+  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane), std::max(0.0, start + std::min(0.0, d.by) - 4),
+                                          start + length + std::max(0.0, d.by) + 4));
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const auto [to, y] = hold_edge(static_cast<std::size_t>(lane), d.tail ? start + length : start, d.tail, d.by);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("trim_ghost"); }, 5s)) << "no trim ghost is shown";
+  const std::int64_t ghost = std::llround(app().rect("trim_ghost").w / zoom);
+  ASSERT_TRUE(mouse("release", to, y));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "the release was refused: " << notice << " (the ghost showed " << ghost
+                                       << " ticks)";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  expect_rules(after);
+  const auto [lane_after, start_after, length_after] = shown_place(id);
+  EXPECT_EQ(length_after, ghost) << notice;
+  EXPECT_LT(length_after, length + static_cast<std::int64_t>(std::abs(d.by))) << "the edge went all the way";
+  EXPECT_GT(length_after, length) << "the edge did not move";
+  // The edge reached the end of the media it plays there: the source's
+  // first or last tick, within what a tick of the clip plays.
+  json source;
+  bool reversed = false;
+  for (const auto& c : saved_clips(after)) {
+    if (std::to_string(c["id"].get<std::int64_t>()) != id) continue;
+    source = c["content"]["Media"]["source"];
+    reversed = c.value("reversed", false);
+  }
+  ASSERT_FALSE(source.is_null()) << "no clip " << id << " in the file";
+  const std::int64_t first = source["start"]["value"].get<std::int64_t>();
+  const std::int64_t end = first + source["duration"]["value"].get<std::int64_t>();
+  if (d.tail != reversed) {
+    EXPECT_GE(end, 120 - 4) << "the edge stopped short of the media's end: " << source.dump();
+  } else {
+    EXPECT_LE(first, 4) << "the edge stopped short of the media's start: " << source.dump();
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(retimed, after));
+}
+
+const PastTheMedia kPastTheMedia[] = {
+    {"RampedTail", {{"set_speed_curve", {{"clip", 3}, {"preset", "montage"}}}}, true, 60},
+    // Heads whose media ends before the timeline's start would.
+    {"RampedHead", {{"set_speed_curve", {{"clip", 3}, {"preset", "ramp_down"}}}}, false, -55},
+    {"ReversedTail", {{"set_clip_speed", {{"clip", 3}, {"speed", 1.0}, {"reversed", true}}}}, true, 90},
+    {"ReversedHead", {{"set_clip_speed", {{"clip", 3}, {"speed", 1.0}, {"reversed", true}}}}, false, -50},
+    {"DoubleTail", {{"set_clip_speed", {{"clip", 3}, {"speed", 2.0}}}}, true, 40},
+    {"DoubleHead", {{"set_clip_speed", {{"clip", 3}, {"speed", 2.0}}}}, false, -50},
+    {"HalfTail", {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}}, true, 90},
+    {"RampedPartTail",
+     {{"set_speed_curve", {{"clip", 3}, {"preset", "montage"}}}, {"split_clip", {{"clip", 3}, {"at", 2.6}}}},
+     true, 60, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(PastTheMedia, EdgesPastTheMedia, ::testing::ValuesIn(kPastTheMedia),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Sound-only clips beside the pairs --------------------------------------------
 

@@ -437,6 +437,72 @@ class TimelineRules : public AssistantJourney {
     }
     FAIL() << "no clip " << id << " is shown";
   }
+  // Where tick `tick` of the shown track `lane` is, in the window.
+  std::pair<double, double> point_at(std::size_t lane, double tick) {
+    const Rect r = app().rect("track_lane:" + std::to_string(lane));
+    const double zoom = app().global("TimelineState", "zoom").get<double>();
+    const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+    return {r.x + tick * zoom - scroll, r.y + r.h / 2};
+  }
+  // The shown lane of clip `id` and its start and length; lane -1 when none.
+  std::tuple<int, std::int64_t, std::int64_t> shown_place(const std::string& id) {
+    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      for (const auto& c : tracks[i].value("clips", json::array()))
+        if (c.value("id", "") == id) return {static_cast<int>(i), c.value("start", 0LL), c.value("duration", 0LL)};
+    }
+    return {-1, 0, 0};
+  }
+  // Ticks `from` to `to` of lane `lane` brought into the lanes' view, by
+  // the toolbar's zoom out after Fit, as a user does before taking an edge
+  // near the timeline's end (on a slow machine Fit may have fitted a
+  // shorter timeline).
+  void bring_into_view(std::size_t lane, double from, double to) {
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    for (int i = 0; i < 10; ++i) {
+      const Rect view = app().rect("lanes_list");
+      if (point_at(lane, from).first >= view.x + 4 && point_at(lane, to).first <= view.x + view.w - 4) return;
+      ASSERT_TRUE(app().click("toolbar_zoom_out"));
+      ASSERT_NO_FATAL_FAILURE(settle());
+    }
+    FAIL() << "ticks " << from << " to " << to << " of lane " << lane << " never came into view";
+  }
+  bool mouse(const char* kind, double x, double y) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  }
+  // Press at (x0, y0), move in 8 steps, release at (x1, y1).
+  void drag_by_mouse(double x0, double y0, double x1, double y1) {
+    ASSERT_TRUE(mouse("press", x0, y0));
+    for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8));
+    ASSERT_TRUE(mouse("release", x1, y1));
+  }
+  // Clip `id` held by its middle and let go with its start at `tick`,
+  // `lanes` lanes down from its own (negative: up).
+  void drag_clip(const std::string& id, double tick, int lanes = 0) {
+    const auto [lane, start, length] = shown_place(id);
+    ASSERT_GE(lane, 0) << "no clip " << id << " is shown";
+    const auto [x0, y0] = point_at(static_cast<std::size_t>(lane), start + length / 2.0);
+    const Rect r = app().rect("track_lane:" + std::to_string(lane));
+    const double zoom = app().global("TimelineState", "zoom").get<double>();
+    ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0, x0 + (tick - start) * zoom, y0 + lanes * r.h));
+  }
+  // Done, or refused with its reason; true when done.
+  bool changed_or_said(std::string& notice) {
+    EXPECT_TRUE(app().wait_for([&] {
+      notice = app().text("passing_notice_text");
+      return app().global("Session", "dirty") == true || !notice.empty();
+    })) << "nothing changed and nothing was said";
+    return app().global("Session", "dirty") == true;
+  }
+  // The sounds of A1 (track 2) lie apart, none over the next.
+  static void expect_sounds_apart(const json& after) {
+    const auto sounds = spans_of(after, 2);
+    for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
+      EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  }
   // Link turned off (or on) by its toolbar button.
   void set_link(bool on) {
     if (app().global("TimelineState", "linkage_enabled") == on) return;

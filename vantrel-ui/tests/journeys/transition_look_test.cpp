@@ -86,9 +86,10 @@ TEST_F(Journey, AClipKeepsItsEffectAndOpacityThroughATransition) {
   const std::array<double, 4> corner{0.96, 0.0, 1.0, 0.04}, left{0.05, 0.45, 0.15, 0.55}, right{0.8, 0.45, 0.9, 0.55};
   const auto vignetted = [](const Colour& c) { return c.r > 40 && c.r < 130 && c.g < 30 && c.b < 30; };
   auto view = [&](std::array<double, 4> b) { return app().colour("preview_frame", {b[0], b[1], b[2], b[3]}); };
-  ASSERT_TRUE(app().wait_for([&] { return vignetted(view(corner)) && near(view(left), kHalfBlue, 20); }))
-      << "preview in the wipe: corner " << describe(view(corner)) << ", left " << describe(view(left));
-  EXPECT_TRUE(near(view(right), kRed)) << describe(view(right));
+  ASSERT_TRUE(app().wait_for(
+      [&] { return vignetted(view(corner)) && near(view(left), kHalfBlue, 20) && near(view(right), kRed); }))
+      << "preview in the wipe: corner " << describe(view(corner)) << ", left " << describe(view(left))
+      << ", right " << describe(view(right));
 
   // The exported file shows the same at the same time.
   std::string rgb;

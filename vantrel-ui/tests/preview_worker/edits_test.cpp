@@ -115,7 +115,8 @@ TEST(WorkerLanes, LanePositionCountsFromTheEndOfTheOrder) {
     ASSERT_TRUE(made);
     const auto& order = f.project().timeline.order;
     EXPECT_EQ(std::find(order.begin(), order.end(), made.value()) - order.begin(), c.index) << c.lane_pos;
-    EXPECT_EQ(f.project().timeline.track(made.value())->name, "V3");
+    // Named by its place among the picture tracks (the other two are typed).
+    EXPECT_EQ(f.project().timeline.track(made.value())->name, c.index == 2 ? "V3" : "V2") << c.lane_pos;
   }
 }
 
@@ -603,10 +604,11 @@ TEST(WorkerTrim, ASplitInsideATransitionShortensItAndSaysSo) {
   }
 }
 
-// Every path that makes a lane names it so that no header reads twice: a
-// text dropped after the first of two went takes T3, not a second T2; a clip
-// dragged from a nameless V1 to a new lane under it leaves V1 its name (and,
-// under the magnet, no hole).
+// Every path that makes a lane names it so that no header reads twice and
+// the names run 1, 2, 3: the first of two text tracks emptied and gone, the
+// one left reads T1 and the next dropped takes T2; a clip dragged from a
+// nameless V1 to a new lane under it leaves V1 its name (and, under the
+// magnet, no hole).
 TEST(WorkerLanes, ANewLaneTakesANameNoHeaderShows) {
   {
     WorkerFixture f;
@@ -623,7 +625,7 @@ TEST(WorkerLanes, ANewLaneTakesANameNoHeaderShows) {
     std::vector<std::string> titles;
     for (vm::TrackId id : f.project().timeline.order) titles.push_back(f.project().timeline.track_title(id));
     std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string>{"T2", "T3"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"T1", "T2"}));
   }
   {
     WorkerFixture f;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace vm = vantrel_models;
 namespace pj = vantrel_ui::projection;
@@ -442,6 +445,100 @@ TEST(ClipRow, SpeedFractionIsExact) {
   }
 }
 
+// The room the record gives an edge is the trim the program takes: through
+// the clip's speed, direction, ramp and the whole it was cut from, the edge
+// pulled out by the room is trimmed, one tick more runs past the media.
+TEST(ClipRow, EdgeRoomIsTheTrimTheProgramTakes) {
+  using Retime = std::function<std::vector<vm::ClipId>(vm::Project&)>;
+  const auto speed = [](vm::Rational s, bool reversed) {
+    return [=](vm::Project& p) {
+      EXPECT_TRUE(p.set_clip_speed(vm::ClipId{1}, s, reversed).ok());
+      return std::vector<vm::ClipId>{vm::ClipId{1}};
+    };
+  };
+  const auto ramp = [](const char* preset, bool reversed) {
+    return [=](vm::Project& p) {
+      if (reversed) {
+        EXPECT_TRUE(p.set_clip_speed(vm::ClipId{1}, {1, 1}, true).ok());
+      }
+      EXPECT_TRUE(p.set_speed_curve(vm::ClipId{1}, vm::speed_curve_preset(preset)).ok());
+      return std::vector<vm::ClipId>{vm::ClipId{1}};
+    };
+  };
+  // The clip retimed, then cut in three: each part's edges inside the whole
+  // and out at its ends.
+  const auto parts = [](Retime retime) {
+    return [=](vm::Project& p) {
+      (void)retime(p);
+      const vm::Clip& c = *p.clip(vm::ClipId{1});
+      const int64_t a = c.timeline.start.value, d = c.timeline.duration.value;
+      auto right = p.split_clip(vm::ClipId{1}, {a + d / 3, {30, 1}});
+      EXPECT_TRUE(right.ok());
+      auto last = p.split_clip(*right, {a + 2 * d / 3, {30, 1}});
+      EXPECT_TRUE(last.ok());
+      return std::vector<vm::ClipId>{vm::ClipId{1}, *right, *last};
+    };
+  };
+  const Retime as_it_is = [](vm::Project&) { return std::vector<vm::ClipId>{vm::ClipId{1}}; };
+  struct Case {
+    const char* what;
+    vm::Rational media_rate;
+    int64_t media_duration;
+    vm::TimeRange source;
+    Retime retime;
+  };
+  const Case cases[] = {
+      {"1x", {30, 1}, 300, range(60, 90), as_it_is},
+      {"2x", {30, 1}, 300, range(60, 90), speed({2, 1}, false)},
+      {"0.5x", {30, 1}, 300, range(60, 90), speed({1, 2}, false)},
+      {"reversed", {30, 1}, 300, range(60, 90), speed({1, 1}, true)},
+      {"reversed 2x", {30, 1}, 300, range(60, 90), speed({2, 1}, true)},
+      {"ramped", {30, 1}, 300, range(60, 90), ramp("montage", false)},
+      {"ramped up", {30, 1}, 300, range(60, 90), ramp("ramp_up", false)},
+      {"ramped, reversed", {30, 1}, 300, range(60, 90), ramp("montage", true)},
+      {"parts at 1x", {30, 1}, 300, range(60, 90), parts(as_it_is)},
+      {"parts at 2x", {30, 1}, 300, range(60, 90), parts(speed({2, 1}, false))},
+      {"parts reversed at 0.5x", {30, 1}, 300, range(60, 90), parts(speed({1, 2}, true))},
+      {"parts of a ramp", {30, 1}, 300, range(60, 90), parts(ramp("montage", false))},
+      {"60 fps at 2x", {60, 1}, 600, range(61, 120), speed({2, 1}, false)},
+      {"24000/1001 ramped", {24000, 1001}, 7200, range(100, 2400, {24000, 1001}), ramp("ramp_down", false)},
+      {"near the end", {30, 1}, 150, range(60, 90), ramp("montage", false)},
+  };
+  for (const auto& c : cases) {
+    vm::Project p = project_at_30();
+    p.media[vm::MediaId{1}] = media(1, "/m.mp4", c.media_rate, c.media_duration);
+    const int64_t length = *vm::rescale_ticks(c.source.duration.value, c.media_rate, {30, 1});
+    put(p, track(1, vm::TrackKind::Video, "V1", {media_clip(1, 1, c.source, 1000, length)}));
+    const std::vector<vm::ClipId> ids = c.retime(p);
+    for (const vm::ClipId id : ids) {
+      const vm::Clip clip = *p.clip(id);
+      const std::string what = std::string(c.what) + ", clip " + std::to_string(id.value);
+      for (const bool head : {true, false}) {
+        const int64_t room = head ? pj::head_room(clip, p) : pj::tail_room(clip, p);
+        ASSERT_LT(room, pj::kUnlimitedRoom) << what << (head ? " head" : " tail");
+        const auto pulled = [&](int64_t e) {
+          // The clip alone on its track: only its media bounds it.
+          vm::Project q = p;
+          for (const vm::ClipId other : ids) {
+            if (other != id) q.remove_clip(other);
+          }
+          const vm::TimeRange at = clip.timeline;
+          return q.trim_clip(id, range(head ? at.start.value - e : at.start.value, at.duration.value + e));
+        };
+        if (room > 0) {
+          EXPECT_TRUE(pulled(room).ok()) << what << (head ? " head" : " tail") << " by " << room;
+        }
+        const auto past = pulled(room + 1);
+        if (past.ok()) {
+          ADD_FAILURE() << what << (head ? " head" : " tail") << " pulled by " << room + 1 << " is trimmed too";
+          continue;
+        }
+        EXPECT_TRUE(past.error().is<vm::ProjectError::SourceOutOfBounds>()) << what << ": " << past.error().to_string();
+      }
+    }
+  }
+}
+
 TEST(ClipRow, HeadAndTailRoom) {
   struct Case {
     const char* what;
@@ -456,7 +553,6 @@ TEST(ClipRow, HeadAndTailRoom) {
       // 60 fps media on a 30 fps timeline: one source tick held back, never more than exists.
       {"double rate", {60, 1}, 600, range(61, 120), 30, 209},
       {"double rate, one tick", {60, 1}, 600, range(1, 120), 0, 239},
-      {"24000/1001 media", {24000, 1001}, 7200, range(100, 2400, {24000, 1001}), 124, 5880},
       // A long recording: room beyond 2^31 ticks stays whole.
       {"long, same rate", {30, 1}, (int64_t{1} << 33) + 300, range(int64_t{1} << 33, 90), int64_t{1} << 33, 210},
       {"long, double rate", {60, 1}, int64_t{1} << 34, range((int64_t{1} << 34) - 120 - 61, 120),
@@ -465,15 +561,10 @@ TEST(ClipRow, HeadAndTailRoom) {
   for (const auto& c : cases) {
     vm::Project p = project_at_30();
     p.media[vm::MediaId{1}] = media(1, "/m.mp4", c.media_rate, c.media_duration);
-    const vm::Clip clip = media_clip(1, 1, c.source, 0, 30);
+    const int64_t length = *vm::rescale_ticks(c.source.duration.value, c.media_rate, {30, 1});
+    const vm::Clip clip = media_clip(1, 1, c.source, 0, length);
     EXPECT_EQ(pj::head_room(clip, p), c.head) << c.what;
     EXPECT_EQ(pj::tail_room(clip, p), c.tail) << c.what;
-    // Converting the room back never gives more source than the clip has spare.
-    const int64_t spare_head = c.source.start.value;
-    auto back = vm::rescale_ticks(pj::head_room(clip, p), {30, 1}, c.media_rate);
-    if (c.media_rate != vm::Rational{30, 1}) {
-      EXPECT_LE(*back, std::max<int64_t>(spare_head - 1, 0)) << c.what;
-    }
   }
   vm::Project p = project_at_30();
   vm::MediaSource still = media(1, "/logo.png", {25, 1}, 125);

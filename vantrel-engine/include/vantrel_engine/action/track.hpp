@@ -35,6 +35,14 @@ EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kin
 // is in place).
 std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind,
                           std::optional<vm::TrackId> except = std::nullopt);
+// Gives each track that carries a name the program gave (none, or V3, A2,
+// ... as lane_name gives them) the number of its place among the tracks of
+// its kind in the track order, 1, 2, 3, as a nameless track reads; a typed
+// name is kept, and a number that would read as one is passed over. A
+// nameless track that reads right stays nameless. Returns the command that gives the old names back, or none when
+// every name was right. Every edit runs it once done, so no path (a track
+// removed, emptied, added or put back) leaves V1 and V3.
+CommandPtr number_lanes(vm::Timeline& timeline);
 // `order_after`, the whole track order to leave once the track is gone (the
 // order a step that added the track found): adding a track puts the order's
 // Audio tracks first, which taking the track out alone would not undo. An
