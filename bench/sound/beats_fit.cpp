@@ -23,7 +23,9 @@
 // of 2 to 32 either way), for more pieces met, or a higher mean F-measure,
 // keeping those rows; the better of the two is printed. A choice the
 // rounds count as one among thousands (the phase the tracker took through
-// a song) can decide a piece.
+// a song) can decide a piece. With "--phase", only the weights of the
+// measurements that tell a level's phases apart are searched so, on the
+// pieces, and the weights that choose the level are kept.
 
 #include <algorithm>
 #include <atomic>
@@ -162,22 +164,28 @@ bd::Weights search(const std::vector<Choice>& choices, const bd::Weights& from) 
   return best;
 }
 
+// Printed in full: a choice between two levels can be near a tie (the
+// funk at 85 between its beat and its eighths), and weights rounded to
+// three places can tip it.
 void print(const bd::Weights& w) {
   const char* names[] = {"salience", "contrast with the points halfway", "share of the rises held",
                          "alternation of every other point", "anticipation, the sixteenth before the points against the one after"};
   std::printf("const Weights kWeights = {\n");
   for (std::size_t g = 0; g < 5; ++g) {
     std::printf("    // %s: low, middle, high, whole, low uncompressed\n   ", names[g]);
-    for (std::size_t b = 0; b < bd::kBands; ++b) std::printf(" %.3f,", w[g * bd::kBands + b]);
+    for (std::size_t b = 0; b < bd::kBands; ++b) std::printf(" %.6f,", w[g * bd::kBands + b]);
     std::printf("\n");
   }
-  std::printf("    // the grouping in twos against threes\n    %.3f,\n", w[bd::kFeatures - 2]);
-  std::printf("    // the tempo prior (its logarithm)\n    %.3f,\n};\n", w[bd::kFeatures - 1]);
+  std::printf("    // the tempo prior (its logarithm)\n    %.6f,\n};\n", w[bd::kFeatures - 1]);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--phase": only the measurements that tell a level's phases apart are
+  // fitted, on the songs; the weights that choose the level stay as they
+  // are (and so do the levels the detection chooses).
+  const bool phase_only = argc > 1 && std::string(argv[1]) == "--phase";
   std::vector<uint64_t> training;
   for (uint64_t s : generated_corpus::seeds()) {
     if (generated_songs::training(s)) training.push_back(s);
@@ -246,7 +254,7 @@ int main() {
   // The earlier rows at F 0.9 or more with the weights the fit starts from:
   // weights that drop one of them are not taken.
   std::vector<bool> met_at_start;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < (phase_only ? 1 : 4); ++round) {
     std::size_t met = 0;
     double sum = 0.0;
     std::vector<double> fs;
@@ -291,6 +299,7 @@ int main() {
       best_met = met;
       best_w = w;
     }
+    if (phase_only) break;
     const auto before = judge(choices, w);
     w = search(choices, w);
     const auto after = judge(choices, w);
@@ -337,7 +346,8 @@ int main() {
     Met at = songs_met(w);
     for (int pass = 0; pass < 2; ++pass) {
       bool improved = false;
-      for (std::size_t k = 0; k < bd::kFeatures; ++k) {
+      for (std::size_t k = phase_only ? bd::kPhaseFeatures : 0;
+           k < (phase_only ? bd::kPhaseFeatures + bd::kBands : bd::kFeatures); ++k) {
         // Along the coordinate, the best of steps from 2 to 32 either way.
         bd::Weights best = w;
         Met best_met = at;
@@ -361,7 +371,7 @@ int main() {
     return std::pair{w, at};
   };
   const auto [from_rounds, met_rounds] = polish(best_w);
-  const auto [from_start, met_start] = polish(bd::kWeights);
+  const auto [from_start, met_start] = phase_only ? std::pair{from_rounds, met_rounds} : polish(bd::kWeights);
   const bool start_better = met_start.met > met_rounds.met || (met_start.met == met_rounds.met && met_start.mean > met_rounds.mean);
   best_w = start_better ? from_start : from_rounds;
   std::printf("taken: from the %s\n", start_better ? "starting weights" : "rounds' best");

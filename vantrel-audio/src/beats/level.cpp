@@ -18,9 +18,7 @@ namespace vantrel_audio::beats::detail {
 // its points, against the stretch as a whole and against the points halfway
 // between them, how much of each one's rises it holds, how every other
 // point differs from the rest, and how much more each rises a sixteenth
-// before the points than after them; and how much more the whole onset
-// repeats at the grid's spacing than at one and a half of it) with a prior
-// over the tempo. The level whose grid's weighted sum, the sixteenths
+// before the points than after them) with a prior over the tempo. The level whose grid's weighted sum, the sixteenths
 // aside, is highest wins, and of its phases the one whose weighted sum,
 // the sixteenths counted, is highest: syncopation that anticipates the beat
 // tells its phases apart (afrobeat's kicks on the "and"), but every level
@@ -34,19 +32,17 @@ namespace vantrel_audio::beats::detail {
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    -0.801, 1.720, -5.309, 15.472, 4.490,
+    0.226000, -0.149000, 0.738000, 18.221000, 3.275000,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -12.855, -5.633, -1.907, 5.528, 6.916,
+    -12.525000, -4.376000, -1.584000, 5.993000, 6.982000,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -32.555, -9.279, 1.758, 30.963, 46.714,
+    -33.615000, -10.173000, 1.797000, 31.071000, 45.828000,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    0.675, 6.880, 0.745, -9.150, 6.018,
+    0.839000, 9.650000, -0.305000, -9.821000, 5.832000,
     // anticipation, the sixteenth before the points against the one after: low, middle, high, whole, low uncompressed
-    34.944, 3.351, -2.101, 12.150, -6.774,
-    // the grouping in twos against threes
-    0.973,
+    32.000000, 0.000000, 0.000000, 0.000000, 0.000000,
     // the tempo prior (its logarithm)
-    10.889,
+    10.552000,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
@@ -151,28 +147,7 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
     // hit, a stray rise there says nothing.
     f[4 * kBands + r] = (before - after) / (on * static_cast<double>(grid.size()) + before + after + kTiny);
   }
-  // Whether the onsets group in twos at the grid's period or in threes: a
-  // pulse repeats at its own period more than at one and a half of it,
-  // where a grid of every other beat of a bar of three (a waltz's, an
-  // uneven bar's eighths) repeats at one and a half of it, the bar, more.
-  {
-    const std::vector<float>& whole = rs.band[kRegions];
-    const std::size_t top = std::min(hi, whole.size());
-    auto correlation = [&](double lag) {
-      const auto l = static_cast<std::size_t>(std::lround(lag));
-      double best = 0.0;
-      for (std::size_t d = l >= 1 ? l - 1 : 0; d <= l + 1; ++d) {
-        double sum = 0.0;
-        std::size_t count = 0;
-        for (std::size_t t = lo; t + d < top; ++t, ++count) sum += static_cast<double>(whole[t]) * whole[t + d];
-        if (count > 0) best = std::max(best, sum / static_cast<double>(count));
-      }
-      return best;
-    };
-    const double twos = correlation(period), threes = correlation(1.5 * period);
-    f[5 * kBands] = (twos - threes) / (twos + threes + kTiny);
-  }
-  f[5 * kBands + 1] = std::log(tempo_prior(per_minute / period));
+  f[5 * kBands] = std::log(tempo_prior(per_minute / period));
   return f;
 }
 

@@ -109,11 +109,9 @@ Rises rises(const Analysis& a, const std::vector<float>& o);
 // within a frame of the points, and how every other point differs from the
 // rest (their difference over their sum), and how much more it rises a
 // sixteenth before the points than a sixteenth after them (their
-// difference over the points' and theirs together); how much more the
-// whole onset repeats at the grid's spacing than at one and a half of it
-// (their difference over their sum); and the logarithm of the tempo prior
-// at the grid's tempo.
-constexpr std::size_t kFeatures = 5 * kBands + 2;
+// difference over the points' and theirs together); and the logarithm of
+// the tempo prior at the grid's tempo.
+constexpr std::size_t kFeatures = 5 * kBands + 1;
 using Features = std::array<double, kFeatures>;
 using Weights = std::array<double, kFeatures>;
 // The candidate grid `grid` (frames), `period` frames apart, in the
