@@ -18,12 +18,13 @@ namespace vantrel_audio::beats::detail {
 // its points, against the stretch as a whole and against the points halfway
 // between them, how much of each one's rises it holds, how every other
 // point differs from the rest, and how much more each rises a sixteenth
-// before the points than after them) with a prior over the tempo. The level whose grid's weighted sum, the sixteenths
-// aside, is highest wins, and of its phases the one whose weighted sum,
-// the sixteenths counted, is highest: syncopation that anticipates the beat
-// tells its phases apart (afrobeat's kicks on the "and"), but every level
-// finer than the music's has nothing on its sixteenths, and would gain by
-// them. The same rule chooses the tempo the
+// before the points than after them) with a prior over the tempo. The
+// level whose grid's weighted sum, the sixteenths aside, is highest wins,
+// and of its phases the one whose weighted sum, the sixteenths counted, is
+// highest: syncopation that anticipates the beat tells its phases apart
+// (afrobeat's kicks on the "and"), but a level finer than the music's has
+// nothing on its sixteenths either side and would gain by them. The same
+// rule chooses the tempo the
 // tracker starts from, where it could not hold the tempo search's: that
 // tempo, or half or a third of it, each a grid laid on the onsets through
 // the clip. The weights were fitted on generated
@@ -32,17 +33,17 @@ namespace vantrel_audio::beats::detail {
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    0.226000, -0.149000, 0.738000, 18.221000, 3.275000,
+    0.226, -0.149, 0.738, 18.221, 3.275,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -12.525000, -4.376000, -1.584000, 5.993000, 6.982000,
+    -12.525, -4.376, -1.584, 5.993, 6.982,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -33.615000, -10.173000, 1.797000, 31.071000, 45.828000,
+    -33.615, -10.173, 1.797, 31.071, 45.828,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    0.839000, 9.650000, -0.305000, -9.821000, 5.832000,
+    0.839, 9.65, -0.305, -9.821, 5.832,
     // anticipation, the sixteenth before the points against the one after: low, middle, high, whole, low uncompressed
-    32.000000, 0.000000, 0.000000, 0.000000, 0.000000,
+    32.0, 0.0, 0.0, 0.0, 0.0,
     // the tempo prior (its logarithm)
-    10.552000,
+    10.552,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
@@ -142,9 +143,8 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
     f[3 * kBands + r] = std::abs(turns[0] - turns[1]) / (turns[0] + turns[1] + kTiny);
     // Syncopation anticipates a beat (the sixteenth before it) more often
     // than it follows one: on the off-beats' grid, the same hits fall a
-    // sixteenth after its points.
-    // In units of the points' own rises: where neither sixteenth holds a
-    // hit, a stray rise there says nothing.
+    // sixteenth after its points. In units of the points' own rises: where
+    // neither sixteenth holds a hit, a stray rise there says nothing.
     f[4 * kBands + r] = (before - after) / (on * static_cast<double>(grid.size()) + before + after + kTiny);
   }
   f[5 * kBands] = std::log(tempo_prior(per_minute / period));
