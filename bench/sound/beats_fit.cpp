@@ -18,9 +18,17 @@
 // again with them and records its choices anew, a few rounds, all choices
 // so far counting. The weights whose detection meets the most pieces at
 // F 0.9 win, among those that keep every earlier row the starting weights
-// meet at F 0.9.
+// meet at F 0.9. From them, and from the starting weights, the weights are
+// then searched on the pieces themselves, coordinate by coordinate (steps
+// of 2 to 32 either way), for more pieces met, or a higher mean F-measure,
+// keeping those rows; the better of the two is printed. A choice the
+// rounds count as one among thousands (the phase the tracker took through
+// a song) can decide a piece. With "--phase", only the weights of the
+// measurements that tell a level's phases apart are searched so, on the
+// pieces, and the weights that choose the level are kept.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -74,6 +82,7 @@ std::vector<float> through_a_file(const drum_tracks::Track& t) {
 
 struct Choice {
   std::vector<bd::Features> features;
+  std::vector<double> levels;
   std::vector<bool> right;
   // How much the choice counts: those of the benchmark's earlier rows and
   // the clicks, which must meet as they did, count kEarlier times.
@@ -110,7 +119,7 @@ std::pair<double, double> judge(const std::vector<Choice>& choices, const bd::We
       const double s = bd::score(c.features[k], w);
       (c.right[k] ? best_right : best_wrong) = std::max(c.right[k] ? best_right : best_wrong, s);
     }
-    if (best_right > best_wrong) right += c.weight;
+    if (c.right[bd::pick(c.levels, c.features, w)]) right += c.weight;
     margin += std::clamp(best_right - best_wrong, -1.0, 1.0);
   }
   return {right, margin};
@@ -130,7 +139,7 @@ bd::Weights search(const std::vector<Choice>& choices, const bd::Weights& from) 
       for (double& x : w) x += random.uniform(-0.5, 0.5);
     }
     auto judged = judge(choices, w);
-    for (double step : {0.5, 0.25, 0.1, 0.05}) {
+    for (double step : {8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.1, 0.05}) {
       for (bool improved = true; improved;) {
         improved = false;
         for (std::size_t k = 0; k < bd::kFeatures; ++k) {
@@ -155,21 +164,28 @@ bd::Weights search(const std::vector<Choice>& choices, const bd::Weights& from) 
   return best;
 }
 
+// Printed in full: a choice between two levels can be near a tie (the
+// funk at 85 between its beat and its eighths), and weights rounded to
+// three places can tip it.
 void print(const bd::Weights& w) {
   const char* names[] = {"salience", "contrast with the points halfway", "share of the rises held",
-                         "alternation of every other point"};
+                         "alternation of every other point", "anticipation, the sixteenth before the points against the one after"};
   std::printf("const Weights kWeights = {\n");
-  for (std::size_t g = 0; g < 4; ++g) {
+  for (std::size_t g = 0; g < 5; ++g) {
     std::printf("    // %s: low, middle, high, whole, low uncompressed\n   ", names[g]);
-    for (std::size_t b = 0; b < bd::kBands; ++b) std::printf(" %.3f,", w[g * bd::kBands + b]);
+    for (std::size_t b = 0; b < bd::kBands; ++b) std::printf(" %.6f,", w[g * bd::kBands + b]);
     std::printf("\n");
   }
-  std::printf("    // the tempo prior (its logarithm)\n    %.3f,\n};\n", w[bd::kFeatures - 1]);
+  std::printf("    // the tempo prior (its logarithm)\n    %.6f,\n};\n", w[bd::kFeatures - 1]);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--phase": only the measurements that tell a level's phases apart are
+  // fitted, on the songs; the weights that choose the level stay as they
+  // are (and so do the levels the detection chooses).
+  const bool phase_only = argc > 1 && std::string(argv[1]) == "--phase";
   std::vector<uint64_t> training;
   for (uint64_t s : generated_corpus::seeds()) {
     if (generated_songs::training(s)) training.push_back(s);
@@ -238,7 +254,7 @@ int main() {
   // The earlier rows at F 0.9 or more with the weights the fit starts from:
   // weights that drop one of them are not taken.
   std::vector<bool> met_at_start;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < (phase_only ? 1 : 4); ++round) {
     std::size_t met = 0;
     double sum = 0.0;
     std::vector<double> fs;
@@ -257,6 +273,7 @@ int main() {
         bool any = false, all = true;
         for (const auto& cand : d.candidates) {
           c.features.push_back(cand.features);
+          c.levels.push_back(cand.level);
               c.right.push_back(right_candidate(s, cand.points));
           any = any || c.right.back();
           all = all && c.right.back();
@@ -282,12 +299,82 @@ int main() {
       best_met = met;
       best_w = w;
     }
+    if (phase_only) break;
     const auto before = judge(choices, w);
     w = search(choices, w);
     const auto after = judge(choices, w);
     std::printf("  choices right (weighted): %.0f -> %.0f of %zu\n", before.first, after.first, choices.size());
   }
   std::printf("best: %zu of %zu songs at F >= 0.9\n", best_met, songs.size());
+  // The choices weigh alike, those that decide a song and those that decide
+  // nothing; a few choices (a phase the tracker took at a song's start) can
+  // decide a song. The weights are then searched on the songs themselves:
+  // coordinate by coordinate, a change is taken where more songs meet
+  // (those of the earlier rows counting kEarlier times), or as many with a
+  // higher mean F-measure, and every earlier row the starting weights met
+  // still meets.
+  struct Met {
+    double met = 0.0, mean = 0.0;
+    bool keeps = true;
+  };
+  auto songs_met = [&](const bd::Weights& w) {
+    std::vector<double> fs(songs.size(), 0.0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < workers; ++t) {
+      pool.emplace_back([&] {
+        for (std::size_t i; (i = next++) < songs.size();) {
+          bd::Rule rule;
+          rule.weights = w;
+          fs[i] = best_f(songs[i], bd::estimate_beats_by(songs[i].samples, 22050, rule));
+        }
+      });
+    }
+    for (std::thread& t : pool) t.join();
+    Met m;
+    for (std::size_t k = 0; k < songs.size(); ++k) {
+      const bool earlier = k >= generated;
+      if (fs[k] >= 0.9) m.met += earlier ? kEarlier : 1.0;
+      m.mean += fs[k] / static_cast<double>(songs.size());
+      if (earlier && met_at_start[k - generated] && fs[k] < 0.9) m.keeps = false;
+    }
+    return m;
+  };
+  // From the rounds' best weights and from the weights the fit started
+  // from, the better.
+  auto polish = [&](bd::Weights w) {
+    Met at = songs_met(w);
+    for (int pass = 0; pass < 2; ++pass) {
+      bool improved = false;
+      for (std::size_t k = phase_only ? bd::kPhaseFeatures : 0;
+           k < (phase_only ? bd::kPhaseFeatures + bd::kBands : bd::kFeatures); ++k) {
+        // Along the coordinate, the best of steps from 2 to 32 either way.
+        bd::Weights best = w;
+        Met best_met = at;
+        for (double d : {32.0, 8.0, 2.0, -2.0, -8.0, -32.0}) {
+          bd::Weights t = w;
+          t[k] += d;
+          const Met m = songs_met(t);
+          if (m.keeps && (m.met > best_met.met || (m.met == best_met.met && m.mean > best_met.mean + 1e-4))) {
+            best = t;
+            best_met = m;
+          }
+        }
+        if (best_met.met != at.met || best_met.mean != at.mean) improved = true;
+        w = best;
+        at = best_met;
+      }
+      std::printf("songs, pass %d: %.0f met (weighted), mean F %.4f\n", pass, at.met, at.mean);
+      std::fflush(stdout);
+      if (!improved) break;
+    }
+    return std::pair{w, at};
+  };
+  const auto [from_rounds, met_rounds] = polish(best_w);
+  const auto [from_start, met_start] = phase_only ? std::pair{from_rounds, met_rounds} : polish(bd::kWeights);
+  const bool start_better = met_start.met > met_rounds.met || (met_start.met == met_rounds.met && met_start.mean > met_rounds.mean);
+  best_w = start_better ? from_start : from_rounds;
+  std::printf("taken: from the %s\n", start_better ? "starting weights" : "rounds' best");
   print(best_w);
   return 0;
 }

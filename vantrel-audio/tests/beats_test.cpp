@@ -316,6 +316,31 @@ TEST(EstimateBeats, AFastSongIsMarkedAtItsBeat) {
   }
 }
 
+// Where most of the kicks fall off the beat (afrobeat's, on the "and" of 2
+// and of 3) and the off-beats hold as much sound as the beats (a chord stab
+// on each), the tracker finds the off-beats as readily as the beats; the
+// sixteenth before a beat holds the syncopation (a bass note and the
+// cowbell on the "a" of 1), the one after it none, and the marks go onto
+// the beats. Not on every such song yet: of eight, at most two are still
+// marked wholly on the off-beats (three were before the sixteenths were
+// weighed).
+TEST(EstimateBeats, KicksOffTheBeatLeaveTheMarksOnIt) {
+  std::size_t off = 0;
+  std::string which;
+  for (const auto& [g, marks] : generated_marks(8, [](const generated_songs::Generated& g) { return g.style == "afrobeat"; })) {
+    const double beat = 60.0 / g.song.bpm;
+    std::vector<double> halfway;
+    for (double b : g.beats) halfway.push_back(b + 0.5 * beat);
+    generated_songs::Generated shifted = g;
+    shifted.accepted = {halfway};
+    if (best_f(shifted, marks) >= 0.9) {
+      ++off;
+      which += " " + g.song.name;
+    }
+  }
+  EXPECT_LE(off, 2u) << "marked on the off-beats:" << which;
+}
+
 // Where the drums rest for a bar and only an off-beat bass, a pad or chord
 // stabs play on, the marks keep the grid they lay before it through the
 // bar and after it: from the bar before the rest to the bar after it, a

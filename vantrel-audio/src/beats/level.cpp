@@ -16,9 +16,15 @@ namespace vantrel_audio::beats::detail {
 // for every piece of music (how strongly the low region, the middle region,
 // the high region, the whole onset and the low region uncompressed rise on
 // its points, against the stretch as a whole and against the points halfway
-// between them, how much of each one's rises it holds, and how every other
-// point differs from the rest) with a prior over the tempo, and the grid
-// whose weighted sum is highest wins. The same rule chooses the tempo the
+// between them, how much of each one's rises it holds, how every other
+// point differs from the rest, and how much more each rises a sixteenth
+// before the points than after them) with a prior over the tempo. The
+// level whose grid's weighted sum, the sixteenths aside, is highest wins,
+// and of its phases the one whose weighted sum, the sixteenths counted, is
+// highest: syncopation that anticipates the beat tells its phases apart
+// (afrobeat's kicks on the "and"), but a level finer than the music's has
+// nothing on its sixteenths either side and would gain by them. The same
+// rule chooses the tempo the
 // tracker starts from, where it could not hold the tempo search's: that
 // tempo, or half or a third of it, each a grid laid on the onsets through
 // the clip. The weights were fitted on generated
@@ -33,7 +39,9 @@ const Weights kWeights = {
     // share of the rises held: low, middle, high, whole, low uncompressed
     -33.615, -10.173, 1.797, 31.071, 45.828,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    0.839, 9.650, -0.305, -9.821, 5.832,
+    0.839, 9.65, -0.305, -9.821, 5.832,
+    // anticipation, the sixteenth before the points against the one after: low, middle, high, whole, low uncompressed
+    32.0, 0.0, 0.0, 0.0, 0.0,
     // the tempo prior (its logarithm)
     10.552,
 };
@@ -96,12 +104,14 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
       for (std::size_t t = c >= 1 ? c - 1 : 0; t <= c + 1 && t < n; ++t) best = std::max(best, b[t]);
       return static_cast<double>(best);
     };
-    double on = 0.0, mid = 0.0, whole = 0.0, held = 0.0, by_turns[2] = {0.0, 0.0};
+    double on = 0.0, mid = 0.0, whole = 0.0, held = 0.0, by_turns[2] = {0.0, 0.0}, before = 0.0, after = 0.0;
     std::size_t count_mid = 0;
     for (std::size_t k = 0; k < grid.size(); ++k) {
       const double g = grid[k];
       on += at(g);
       by_turns[k % 2] += at(g);
+      before += at(g + 0.75 * period);
+      after += at(g + 0.25 * period);
       if (g + 0.5 * period < static_cast<double>(n)) {
         mid += at(g + 0.5 * period);
         ++count_mid;
@@ -131,8 +141,13 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
     const double turns[2] = {by_turns[0] / static_cast<double>((grid.size() + 1) / 2),
                              grid.size() > 1 ? by_turns[1] / static_cast<double>(grid.size() / 2) : 0.0};
     f[3 * kBands + r] = std::abs(turns[0] - turns[1]) / (turns[0] + turns[1] + kTiny);
+    // Syncopation anticipates a beat (the sixteenth before it) more often
+    // than it follows one: on the off-beats' grid, the same hits fall a
+    // sixteenth after its points. In units of the points' own rises: where
+    // neither sixteenth holds a hit, a stray rise there says nothing.
+    f[4 * kBands + r] = (before - after) / (on * static_cast<double>(grid.size()) + before + after + kTiny);
   }
-  f[4 * kBands] = std::log(tempo_prior(per_minute / period));
+  f[5 * kBands] = std::log(tempo_prior(per_minute / period));
   return f;
 }
 
@@ -140,6 +155,23 @@ double score(const Features& f, const Weights& w) {
   double s = 0.0;
   for (std::size_t k = 0; k < kFeatures; ++k) s += f[k] * w[k];
   return s;
+}
+
+std::size_t pick(const std::vector<double>& levels, const std::vector<Features>& features, const Weights& w) {
+  auto level_score = [&](const Features& f) {
+    double s = score(f, w);
+    for (std::size_t k = kPhaseFeatures; k < kPhaseFeatures + kBands; ++k) s -= f[k] * w[k];
+    return s;
+  };
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < features.size(); ++k) {
+    if (level_score(features[k]) > level_score(features[best])) best = k;
+  }
+  std::size_t chosen = best;
+  for (std::size_t k = 0; k < features.size(); ++k) {
+    if (levels[k] == levels[best] && score(features[k], w) > score(features[chosen], w)) chosen = k;
+  }
+  return chosen;
 }
 
 namespace {
@@ -235,19 +267,18 @@ std::vector<Grid> candidates(const std::vector<std::size_t>& beats, std::size_t 
 // The index of the candidate the rule chooses, each recorded where asked.
 std::size_t choose(const Rule& rule, const Rises& rs, const std::vector<Grid>& grids, std::size_t lo, std::size_t hi,
                    double period, double per_minute) {
-  Decision d;
-  std::size_t best = 0;
-  double best_score = -1e300;
-  for (std::size_t k = 0; k < grids.size(); ++k) {
-    const Features f = measure(rs, lo, hi, grids[k].points, period * grids[k].factor, per_minute);
-    const double s = score(f, rule.weights);
-    if (s > best_score) {
-      best_score = s;
-      best = k;
-    }
-    if (rule.record != nullptr) d.candidates.push_back({f, grids[k].points});
+  std::vector<Features> measured;
+  std::vector<double> levels;
+  for (const Grid& g : grids) {
+    measured.push_back(measure(rs, lo, hi, g.points, period * g.factor, per_minute));
+    levels.push_back(g.factor);
   }
-  if (rule.record != nullptr) rule.record->push_back(std::move(d));
+  const std::size_t best = pick(levels, measured, rule.weights);
+  if (rule.record != nullptr) {
+    Decision d;
+    for (std::size_t k = 0; k < grids.size(); ++k) d.candidates.push_back({measured[k], grids[k].points, grids[k].factor});
+    rule.record->push_back(std::move(d));
+  }
   return best;
 }
 

@@ -107,9 +107,11 @@ Rises rises(const Analysis& a, const std::vector<float>& o);
 // (the logarithm of the ratio of the means), against the points halfway
 // between them (their difference over their sum), the share of its rises
 // within a frame of the points, and how every other point differs from the
-// rest (their difference over their sum); and the logarithm of the tempo
-// prior at the grid's tempo.
-constexpr std::size_t kFeatures = 4 * kBands + 1;
+// rest (their difference over their sum), and how much more it rises a
+// sixteenth before the points than a sixteenth after them (their
+// difference over the points' and theirs together); and the logarithm of
+// the tempo prior at the grid's tempo.
+constexpr std::size_t kFeatures = 5 * kBands + 1;
 using Features = std::array<double, kFeatures>;
 using Weights = std::array<double, kFeatures>;
 // The candidate grid `grid` (frames), `period` frames apart, in the
@@ -117,6 +119,14 @@ using Weights = std::array<double, kFeatures>;
 Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vector<double>& grid, double period,
                  double per_minute);
 double score(const Features& f, const Weights& w);
+// The measurements that tell the phases of one level apart and say nothing
+// of the level (the anticipation of the points, kBands of them from
+// kPhaseFeatures): the rule chooses the level by the rest, then that
+// level's phase by them all.
+constexpr std::size_t kPhaseFeatures = 4 * kBands;
+// The candidate the rule chooses among candidates at the levels `levels`
+// (the factors of the tracked period) measured `features`.
+std::size_t pick(const std::vector<double>& levels, const std::vector<Features>& features, const Weights& w);
 // The weights the detection uses.
 extern const Weights kWeights;
 
@@ -125,6 +135,7 @@ struct Decision {
   struct Candidate {
     Features features;
     std::vector<double> points;
+    double level;
   };
   std::vector<Candidate> candidates;
 };
