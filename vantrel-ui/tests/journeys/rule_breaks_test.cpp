@@ -321,28 +321,19 @@ const NoopPlan kNoopPlans[] = {
     {"UnlockUnlocked", {{"set_track_locked", {{"track", 2}, {"locked", false}}}}},
     {"OpacityItHas", {{"set_clip_transform", {{"clip", 7}, {"opacity", 1.0}}}}},
     {"FadeItHas", {{"set_transition", {{"clip", 1}, {"seconds", 10.0 / 30}}}}, true},
+    // The pair linked again into the group it already is, and the fade a
+    // cut has asked for again.
+    {"LinkThePair", {{"link_clips", {{"clips", json::array({2, 5})}}}}},
+    {"SameFadeAgain", {{"add_transition", {{"clip", 1}, {"transition", "crossfade"}}}}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Noop, NoopPlans, ::testing::ValuesIn(kNoopPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Faults: linking a pair into the group it already is renumbers the group
-// and is applied as an undo step; the same transition asked for again on a
-// cut resets the fade's length to the default (10 ticks become 24) while
-// the line says it was added.
-const NoopPlan kNoopFaults[] = {
-    {"LinkThePair", {{"link_clips", {{"clips", json::array({2, 5})}}}}},
-    {"SameFadeAgain", {{"add_transition", {{"clip", 1}, {"transition", "crossfade"}}}}, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, NoopPlans, ::testing::ValuesIn(kNoopFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // A plan whose two calls cancel out (clip 1 at 2x, then back to 1x) after
-// a split: the project is as it was, and one Undo takes back the split.
-// Fault: the plan is applied as an undo step of its own that changes
-// nothing; the first Undo does nothing to be seen.
-TEST_F(RuleBreaks, DISABLED_ACancellingPlanAddsNoUndoStep) {
+// a split: the project is as it was, the panel says nothing changed, and
+// one Undo takes back the split.
+TEST_F(RuleBreaks, ACancellingPlanAddsNoUndoStep) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(true, true, false));
   const json opened = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 3}, {"at", 2.5}}}}));
@@ -350,7 +341,10 @@ TEST_F(RuleBreaks, DISABLED_ACancellingPlanAddsNoUndoStep) {
   ASSERT_NO_FATAL_FAILURE(
       plan({{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}, {"set_clip_speed", {{"clip", 1}, {"speed", 1.0}}}}));
   std::cout << said_;
+  EXPECT_EQ(said_.find("applied:"), std::string::npos) << said_;
+  EXPECT_NE(said_.find("Nothing changed"), std::string::npos) << said_;
   ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "a plan that changed nothing marked the project changed";
   ASSERT_NO_FATAL_FAILURE(save());
   EXPECT_EQ(read_json(project_), split) << said_;
   ASSERT_TRUE(app().click("toolbar_undo"));
@@ -709,9 +703,9 @@ TEST_F(RuleBreaks, WindowNoopsAddNoUndoStep) {
 }
 
 // The Cross Fade tile clicked for a cut that already has a Cross Fade of
-// 10 ticks: the fade stays as it is (or the notice says what became of it).
-// Fault: the fade silently becomes the default 24 ticks long.
-TEST_F(RuleBreaks, DISABLED_WindowSameFadeAgain) {
+// 10 ticks: the fade stays as it is, the notice says nothing changed, and
+// the project is not marked changed.
+TEST_F(RuleBreaks, WindowSameFadeAgain) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, true));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(select("1"));
@@ -724,12 +718,45 @@ TEST_F(RuleBreaks, DISABLED_WindowSameFadeAgain) {
     return app().global("Session", "dirty") == true || !notice.empty();
   }, 5s);
   ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_NE(notice.find("Nothing changed"), std::string::npos) << "the notice: " << notice;
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "a step that changed nothing marked the project changed";
   const json after = saved();
   std::cout << "notice: " << notice << "; " << transitions_of(after).dump() << "\n";
-  if (notice.find("transition") == std::string::npos) {
-    EXPECT_EQ(transitions_of(after), transitions_of(before)) << "the notice: " << notice;
-  }
+  EXPECT_EQ(transitions_of(after), transitions_of(before)) << "the notice: " << notice;
 }
+
+// Another kind of transition at a cut that has a Cross Fade of 10 ticks,
+// by the window's tile (true) and by the assistant (false): it takes the cut
+// with the length the user gave the fade, and one Undo gives the fade back.
+class OtherTransitions : public RuleBreaks, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherTransitions, KeepTheFadesLength) {
+  const bool window = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, true));
+  const json before = read_json(project_);
+  if (window) {
+    ASSERT_NO_FATAL_FAILURE(select("1"));
+    ASSERT_TRUE(app().click("tab_transitions"));
+    ASSERT_TRUE(app().wait_shown("catalogue_tile_wipe_left"));
+    ASSERT_TRUE(app().click("catalogue_tile_wipe_left"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 5s)) << "nothing changed";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(plan({{"add_transition", {{"clip", 1}, {"transition", "wipe_left"}}}}));
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  json expected = transitions_of(before);
+  for (auto& t : expected) {
+    if (t["left"] == 1) t["transition_id"] = "wipe_left";
+  }
+  EXPECT_EQ(transitions_of(after), expected) << said_;
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 5s));
+  EXPECT_EQ(saved(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, OtherTransitions, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ByTheWindow" : "ByTheAssistant"); });
 
 // ---- Window edits on mixed projects ----------------------------------------------------
 
