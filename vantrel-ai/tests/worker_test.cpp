@@ -329,6 +329,45 @@ TEST(Worker, PreviewThenApply) {
   EXPECT_EQ(h.track_count(), before + 1);
 }
 
+// A plan whose edits cancel out (a clip at 2x and back, a track locked and
+// unlocked), applied at once or after its preview, changes nothing: it is
+// said, the session gets no undo step, and its project is as it was.
+TEST(Worker, APlanThatCancelsOutIsSaidAndAddsNoUndoStep) {
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "previewed, then applied" : "applied at once");
+    Harness h("");
+    const fixture::Ids& ids = h.session.ids;
+    fake_server::Server server(
+        {calls_turn({{"set_clip_speed", {{"clip", ids.clip}, {"speed", 2.0}}},
+                     {"set_track_locked", {{"track", ids.audio}, {"locked", true}}},
+                     {"set_clip_speed", {{"clip", ids.clip}, {"speed", 1.0}}},
+                     {"set_track_locked", {{"track", ids.audio}, {"locked", false}}}}),
+         answer_turn("Done.")});
+    vantrel_settings::Settings settings;
+    settings.base_url = server.base_url();
+    settings.model = "m";
+    h.send(AgentRequest{AgentRequest::UseSettings{settings}});
+    const vantrel_models::Project before = h.session.engine.project();
+    const std::size_t undo = h.session.engine.history().undo_len();
+    const std::uint64_t revision = h.session.engine.revision();
+    h.prompt("speed it up and back", preview);
+    ASSERT_TRUE(h.panel.wait_idle(1));
+    if (preview) h.send(AgentRequest{AgentRequest::ApplyPlan{}});
+    const std::string said =
+        "status: Nothing changed: the plan's edits cancel each other out, so the project is as it was and no undo "
+        "step was added.";
+    ASSERT_TRUE(h.panel.wait_line(said));
+    const auto lines = h.panel.lines();
+    for (const auto& line : lines) {
+      EXPECT_EQ(line.rfind("applied:", 0), std::string::npos) << line;
+      EXPECT_NE(line, "plan applied");
+    }
+    EXPECT_EQ(h.session.engine.project(), before);
+    EXPECT_EQ(h.session.engine.history().undo_len(), undo);
+    EXPECT_EQ(h.session.engine.revision(), revision);
+  }
+}
+
 TEST(Worker, RequestWithoutPreviewDropsAPendingPreview) {
   fake_server::Server server({add_track_turn(), answer_turn("Previewed."), answer_turn("Nothing to do.")});
   Harness h(server.base_url());

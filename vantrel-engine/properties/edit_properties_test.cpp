@@ -143,6 +143,7 @@ enum Kind : int {
   kUndo,
   kRedo,
   kMoveGroup,
+  kPlan,
   kKinds
 };
 
@@ -151,7 +152,7 @@ const char* kind_name(int kind) {
                                 "ripple delete", "paste", "duplicate", "speed", "reverse", "ramp",
                                 "add transition", "set transition", "remove transition", "link", "add track",
                                 "remove track", "insert move", "move to new lane", "shift", "magnet", "link",
-                                "undo", "redo", "move group"};
+                                "undo", "redo", "move group", "plan"};
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
@@ -298,10 +299,13 @@ class Harness {
       engine_.redo();
       return names_unique();
     }
+    if (kind == kPlan) return play_plan(step, before.project, undo_depth);
     std::vector<vm::ClipId> edited;
     trim_.reset();
     std::optional<Action> action = action_for(kind, step, edited);
     if (!action) return {};
+    const uint64_t revision = engine_.revision();
+    const std::optional<vm::Transition> fade = transition_after(project(), clip_at(project(), step.a));
     auto result = engine_.apply(*action);
     if (!result) {
       if (!(project() == before.project)) return "a refused step (" + result.error().to_string() + ") changed the project";
@@ -314,13 +318,29 @@ class Harness {
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
       return {};
     }
-    if (project() == before.project) {
+    if (vm::same_but_link_numbers(project(), before.project)) {
+      if (!(project() == before.project)) return "a step that only renumbered link groups left them renumbered";
       if (engine_.history().undo_len() != undo_depth) return "a step that changed nothing added an undo step";
+      if (engine_.revision() != revision) return "a step that changed nothing marked the project changed";
       return {};
     }
     if (const auto* add = std::get_if<Action::AddTrack>(&action->kind); add != nullptr && !add->name.empty()) {
       if (const auto* e = std::get_if<ActionOutcome::Edited>(&result->kind); e && e->change.is<TimelineChange::CreatedTrack>()) {
         typed_[e->change.as<TimelineChange::CreatedTrack>().track] = add->name;
+      }
+    }
+    if (kind == kAddTransition && fade) {
+      // A transition asked for at a cut that has one keeps the length the
+      // user gave it, as far as its clips allow.
+      const auto now = transition_after(project(), fade->left);
+      int64_t kept = fade->duration;
+      for (const vm::ClipId id : {fade->left, fade->right}) {
+        if (const vm::Clip* c = project().clip(id)) kept = std::min(kept, c->timeline.duration.value);
+      }
+      kept = std::max<int64_t>(kept, 1);
+      if (now && now->duration != kept) {
+        return "a transition asked for at a cut took another length (" + std::to_string(fade->duration) + " to " +
+               std::to_string(now->duration) + ")\nbefore:" + describe(before.project);
       }
     }
     std::optional<vm::ClipId> split_right;
@@ -1166,6 +1186,74 @@ class Harness {
     }
     retimed_.insert_or_assign(id, std::make_pair(*was, *now));
     return broke;
+  }
+
+  static std::optional<vm::Transition> transition_after(const vm::Project& p, std::optional<vm::ClipId> clip) {
+    if (!clip) return std::nullopt;
+    const auto track = p.timeline.track_of_clip(*clip);
+    const vm::Transition* t = track ? p.timeline.track(*track)->transition_from(*clip) : nullptr;
+    return t ? std::optional<vm::Transition>(*t) : std::nullopt;
+  }
+
+  // A plan of two edits made as one group, as the assistant's plans and the
+  // window's gestures of several edits are: an edit of a clip, then one that
+  // gives the clip back what the first changed. A group that leaves the
+  // project as it was is no step: no undo entry, the revision as it was, the
+  // link groups under their numbers. One that changes it is one undo step
+  // that takes it back whole.
+  std::string play_plan(const Step& s, const vm::Project& before, std::size_t undo_depth) {
+    static const int kinds[] = {kSpeed, kReverse, kMove, kSetTransition, kAddTransition, kLink};
+    const int first = kinds[pick(s.b, std::size(kinds))];
+    const vm::Project& p = project();
+    const auto clip_id = clip_at(p, s.a);
+    if (!clip_id) return {};
+    const vm::Clip was = *p.clip(*clip_id);
+    const vm::TrackId track = *p.timeline.track_of_clip(*clip_id);
+    const std::optional<vm::Transition> fade = transition_after(p, clip_id);
+    std::vector<vm::ClipId> group;
+    for (const vm::Clip* c : all_clips(p)) {
+      if (was.link && c->link == was.link) group.push_back(c->id);
+    }
+    std::vector<vm::ClipId> edited;
+    trim_.reset();
+    const std::optional<Action> there = action_for(first, Step{first, s.a, s.c, s.c}, edited);
+    if (!there) return {};
+    std::optional<Action> back;
+    switch (first) {
+      case kSpeed:
+      case kReverse: back = Action::SetClipSpeed{*clip_id, was.speed, was.reversed}; break;
+      case kMove: back = Action::MoveClip{*clip_id, track, was.timeline.start}; break;
+      case kSetTransition:
+        if (fade) back = Action::SetTransition{*clip_id, fade->duration};
+        break;
+      case kAddTransition:
+        if (fade) {
+          back = Action::AddTransition{*clip_id, fade->transition_id};
+        } else {
+          back = Action::RemoveTransition{*clip_id};
+        }
+        break;
+      case kLink:
+        if (!group.empty()) back = Action::LinkClips{group};
+        break;
+      default: break;
+    }
+    const uint64_t revision = engine_.revision();
+    engine_.begin_group();
+    (void)engine_.apply(*there);
+    if (back) (void)engine_.apply(*back);
+    const bool recorded = engine_.commit_group();
+    const std::size_t depth = engine_.history().undo_len();
+    if (vm::same_but_link_numbers(project(), before)) {
+      if (!(project() == before)) return "a plan that only renumbered link groups left them renumbered";
+      if (recorded || depth != undo_depth) return "a plan that changed nothing added an undo step";
+      if (engine_.revision() != revision) return "a plan that changed nothing marked the project changed";
+      return {};
+    }
+    if (!recorded || depth != std::min<std::size_t>(undo_depth + 1, engine_.history().depth())) {
+      return "a plan that changed the project is not one undo step";
+    }
+    return round_trip(before);
   }
 
   // (e): undo, redo, and the saved text read back.

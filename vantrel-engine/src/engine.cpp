@@ -142,7 +142,11 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
     }
     return vantrel_common::Err<EngineError>{std::move(*refused)};
   }
-  if (history_.group_open() && changes_project(action)) history_.keep_group_base(project_);
+  const bool edit = changes_project(action);
+  if (history_.group_open() && edit) history_.keep_group_base(project_);
+  // The project as the action finds it: a step is judged by what it leaves.
+  std::optional<vm::Project> found;
+  if (edit) found = project_;
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
   if (!dispatched) {
@@ -156,6 +160,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   const uint64_t revision_before = revision_;
   // An edit that changed nothing is no step and no change of the project.
   if (done.inverse && !done.inverse->changes(project_)) done.inverse.reset();
+  if (done.inverse && found && leaves_as_found(*found)) done.inverse.reset();
 
   std::visit(
       [&](const auto& outcome) {
@@ -242,10 +247,33 @@ void Engine::begin_group() {
   history_.begin_group();
 }
 
-void Engine::commit_group() {
+bool Engine::leaves_as_found(vm::Project& found) {
+  if (project_ == found) return true;
+  if (!vm::same_but_link_numbers(project_, found)) return false;
+  // Only the numbers of link groups differ: the project is given back as it
+  // was, so that the file and later undo steps meet the groups they knew.
+  // The id counters stay where the edit left them.
+  const vm::NextIds ids = project_.timeline.next_ids;
+  project_ = std::move(found);
+  project_.timeline.next_ids = ids;
+  return true;
+}
+
+bool Engine::commit_group() {
+  std::optional<uint64_t> revision = std::exchange(group_revision_, std::nullopt);
   group_ids_.reset();
-  group_revision_.reset();
-  history_.commit_group();
+  vm::Project* base = history_.group_base();
+  if (history_.group_len() > 0 && base != nullptr && leaves_as_found(*base)) {
+    // Edits that cancel out are no step: the project is as the group found
+    // it, and so is its unsaved state when nothing outside the group's
+    // edits changed it meanwhile.
+    history_.take_group();
+    history_.drop_group_base();
+    if (revision) revision_ = *revision;
+    prune_decoder_pool();
+    return false;
+  }
+  return history_.commit_group();
 }
 
 void Engine::rollback_group() {

@@ -89,17 +89,18 @@ void History::begin_group() {
   if (!group_) group_.emplace();
 }
 
-void History::commit_group() {
-  if (!group_) return;
+bool History::commit_group() {
+  if (!group_) return false;
   std::vector<CommandPtr> commands = std::move(*group_);
   group_.reset();
   group_base_.reset();
-  if (commands.empty()) return;
+  if (commands.empty()) return false;
   if (commands.size() == 1) {
     record(std::move(commands.front()));
-    return;
+    return true;
   }
   record(std::make_unique<CompositeCommand>(std::move(commands)));
+  return true;
 }
 
 std::vector<CommandPtr> History::take_group() {

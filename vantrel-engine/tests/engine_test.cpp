@@ -326,6 +326,126 @@ TEST(EngineGroups, ARolledBackGroupLeavesTheRevisionAndTheSavedState) {
   }
 }
 
+// A step whose edits leave the project as the step found it records no undo
+// step, keeps the redo line, and leaves the revision and the saved state as
+// they were; one whose edits change something is one step as before. Made
+// one by one, each edit is judged alone.
+TEST(EngineGroups, AStepThatLeavesTheProjectAsItWasIsNoStep) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> edits;
+    bool changes;           // as one group
+    std::size_t alone = 0;  // undo steps, one by one
+  };
+  const std::vector<Case> cases = {
+      {"a speed and back",
+       [](Session& s) {
+         apply_ok(s.engine, Action::SetClipSpeed{s.c, {2, 1}, false});
+         apply_ok(s.engine, Action::SetClipSpeed{s.c, {1, 1}, false});
+       },
+       false, 2},
+      {"a move and back",
+       [](Session& s) {
+         apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(300)});
+         apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(120)});
+       },
+       false, 2},
+      {"a marker added and taken away",
+       [](Session& s) {
+         const vm::MarkerId m = apply_ok(s.engine, Action::AddMarker{at(10), "here", std::nullopt})
+                                    .as<AO::Edited>()
+                                    .change.as<TC::CreatedMarker>()
+                                    .marker;
+         apply_ok(s.engine, Action::RemoveMarker{m});
+       },
+       false, 2},
+      // The sound, alone in its group once the picture left it, linked alone
+      // again changes nothing.
+      {"the pair unlinked and linked again under a new number",
+       [](Session& s) {
+         apply_ok(s.engine, Action::LinkClips{{s.a}});
+         apply_ok(s.engine, Action::LinkClips{{s.sound}});
+         apply_ok(s.engine, Action::LinkClips{{s.a, s.sound}});
+       },
+       false, 2},
+      {"the pair linked again as it is", [](Session& s) { apply_ok(s.engine, Action::LinkClips{{s.sound, s.a}}); },
+       false, 0},
+      {"the pair linked again, named twice",
+       [](Session& s) { apply_ok(s.engine, Action::LinkClips{{s.a, s.sound, s.a}}); }, false, 0},
+      {"the transition it has asked for again",
+       [](Session& s) { apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"}); }, false, 0},
+      {"a speed and another",
+       [](Session& s) {
+         apply_ok(s.engine, Action::SetClipSpeed{s.c, {2, 1}, false});
+         apply_ok(s.engine, Action::SetClipSpeed{s.c, {1, 2}, false});
+       },
+       true, 2},
+      {"the picture linked with another clip",
+       [](Session& s) { apply_ok(s.engine, Action::LinkClips{{s.a, s.b}}); }, true, 1},
+      {"another kind of transition at the cut",
+       [](Session& s) { apply_ok(s.engine, Action::AddTransition{s.a, "wipe_up"}); }, true, 1},
+  };
+  for (const bool grouped : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (grouped ? ", as one group" : ", one by one"));
+      const TempDir temp;
+      Session s;
+      const uint8_t first = red(s.engine);
+      apply_ok(s.engine, Action::LinkClips{{s.a, s.sound}});
+      apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+      apply_ok(s.engine, Action::SetTransition{s.a, 10});
+      apply_ok(s.engine, canvas(3));
+      apply_ok(s.engine, canvas(4));
+      ASSERT_TRUE(s.engine.undo());
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{temp.path() / "p.vantrel"}});
+      const vm::Project before = s.project();
+      const std::string file = saved_text(s.engine);
+      const uint64_t revision = s.engine.revision();
+      const std::size_t undo = s.engine.history().undo_len();
+      if (grouped) s.engine.begin_group();
+      c.edits(s);
+      if (grouped) {
+        EXPECT_EQ(s.engine.commit_group(), c.changes);
+      }
+      const std::size_t steps = grouped ? (c.changes ? 1 : 0) : c.alone;
+      EXPECT_EQ(s.engine.history().undo_len(), undo + steps);
+      if (steps > 0) {
+        EXPECT_TRUE(s.engine.has_unsaved_changes());
+        EXPECT_EQ(s.engine.history().redo_len(), 0u);
+        continue;
+      }
+      EXPECT_EQ(s.project(), before);
+      EXPECT_EQ(saved_text(s.engine), file) << "the link groups keep their numbers";
+      EXPECT_EQ(s.engine.revision(), revision);
+      EXPECT_FALSE(s.engine.has_unsaved_changes());
+      EXPECT_EQ(s.engine.history().redo_len(), 1u) << "the redo line is kept";
+      // One undo takes back the step before.
+      ASSERT_TRUE(s.engine.undo());
+      EXPECT_EQ(red(s.engine), first);
+    }
+  }
+}
+
+// Another kind of transition asked for at a cut keeps the length the user
+// gave the one there, fitted to the clips it joins; undo gives the old one
+// back.
+TEST(EngineGroups, AnotherTransitionAtACutKeepsItsLength) {
+  for (const int64_t length : {10, 30, 48}) {
+    SCOPED_TRACE(length);
+    Session s;
+    apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+    apply_ok(s.engine, Action::SetTransition{s.a, length});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, Action::AddTransition{s.a, "slide"});
+    const vm::Transition* t = s.project().timeline.track(s.video)->transition_from(s.a);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->transition_id, "slide");
+    EXPECT_EQ(t->duration, std::min<int64_t>(length, 48));
+    ASSERT_TRUE(s.engine.undo());
+    EXPECT_EQ(s.project(), before);
+  }
+}
+
 TEST(EngineGroups, ANewProjectClosesTheOpenGroup) {
   Engine engine;
   engine.begin_group();

@@ -100,7 +100,8 @@ TEST(Transitions, AddReplacesAndDurationsAreAtLeastOneTick) {
   apply_ok(s.engine, Action::AddTransition{s.a, "slide"});
   ASSERT_EQ(transitions(s).size(), 1u);
   EXPECT_EQ(transitions(s)[0].transition_id, "slide");
-  EXPECT_EQ(transitions(s)[0].duration, 24);
+  // The replacement keeps the length the user gave the cut.
+  EXPECT_EQ(transitions(s)[0].duration, 40);
   for (int64_t asked : {0, -5}) {
     apply_ok(s.engine, Action::SetTransition{s.a, asked});
     EXPECT_EQ(transitions(s)[0].duration, 1);

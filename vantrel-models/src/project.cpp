@@ -8,6 +8,8 @@
 #include <map>
 #include <numeric>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 namespace vantrel_models {
 namespace {
@@ -884,6 +886,34 @@ std::optional<MediaId> Project::find_media_by_path(const std::filesystem::path& 
     if (b && *a == *b) return id;
   }
   return std::nullopt;
+}
+
+bool same_but_link_numbers(const Project& a, const Project& b) {
+  if (a == b) return true;
+  // Each group of `b` must be one group of `a`, and no two of them the same.
+  std::unordered_map<LinkId, LinkId> to_a, to_b;
+  for (const auto& [track_id, track] : b.timeline.tracks) {
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      const Clip* there = a.clip(clip_id);
+      if (there == nullptr || there->link.has_value() != clip.link.has_value()) return false;
+      if (!clip.link) continue;
+      const auto ab = to_a.emplace(*clip.link, *there->link).first;
+      const auto ba = to_b.emplace(*there->link, *clip.link).first;
+      if (ab->second != *there->link || ba->second != *clip.link) return false;
+    }
+  }
+  Project relabelled = b;
+  for (auto& [track_id, track] : relabelled.timeline.tracks) {
+    std::vector<ClipId> ids;
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      if (clip.link) ids.push_back(clip_id);
+    }
+    for (const ClipId id : ids) {
+      Clip* clip = track.clips.find_keeping_range(id);
+      clip->link = to_a.at(*clip->link);
+    }
+  }
+  return a == relabelled;
 }
 
 }  // namespace vantrel_models

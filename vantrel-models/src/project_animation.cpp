@@ -185,15 +185,18 @@ ProjectResult<void> Project::add_transition(ClipId clip_id, std::string transiti
     }
   }
   if (!neighbour) return invalid_parameter("clip has no abutting clip to its right");
-  const int64_t duration = transition_room(*track, clip_id, *neighbour, kTransitionDefault);
   for (auto& t : track->transitions) {
     if (t.left == clip_id) {
+      // Another kind at a cut that has one keeps the length the user gave
+      // it, fitted to what its clips allow; the same kind asked for again
+      // leaves it as it is.
       t.transition_id = std::move(transition_id);
       t.right = *neighbour;
-      t.duration = duration;
+      t.duration = transition_room(*track, clip_id, *neighbour, t.duration);
       return {};
     }
   }
+  const int64_t duration = transition_room(*track, clip_id, *neighbour, kTransitionDefault);
   track->transitions.push_back(Transition{clip_id, *neighbour, std::move(transition_id), duration});
   return {};
 }

@@ -188,9 +188,14 @@ TEST(Transitions, AddReplaceDurationRemove) {
   // No longer than the shorter clip it joins, asked or as added.
   EXPECT_EQ(track.transitions[0].duration, 10);
   ASSERT_TRUE(f.project.set_transition_duration(a, 6).ok());
+  // The same kind asked for again changes nothing; another kind takes the
+  // cut with the length the user gave it.
+  const Project before = f.project;
+  ASSERT_TRUE(f.project.add_transition(a, "crossfade").ok());
+  EXPECT_EQ(f.project, before);
   ASSERT_TRUE(f.project.add_transition(a, "wipe_up").ok());
   ASSERT_EQ(track.transitions.size(), 1u);
-  EXPECT_EQ(track.transitions[0], (Transition{a, b, "wipe_up", 10}));
+  EXPECT_EQ(track.transitions[0], (Transition{a, b, "wipe_up", 6}));
   for (int64_t d : {0, -5}) {
     ASSERT_TRUE(f.project.set_transition_duration(a, d).ok());
     EXPECT_EQ(track.transitions[0].duration, 1);

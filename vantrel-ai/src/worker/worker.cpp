@@ -135,7 +135,7 @@ class Worker {
             const EditorSession made_in = plan_.session;
             plan_.clear();
             panel_.post(Update{Update::PlanClosed{}});
-            if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps), made_in);
+            if (!steps.empty()) apply_or_say(std::move(steps), made_in);
           } else if constexpr (std::is_same_v<T, AgentRequest::DiscardPlan>) {
             if (!plan_.steps.empty()) {
               give_back_ids(session_, lent_to(plan_.steps), plan_.session);
@@ -238,6 +238,7 @@ class Worker {
       }
       sandbox_.engine->replace_project(std::move(copy->project));
       sandbox_.engine->set_edit_rules(copy->rules);
+      plan_base_ = sandbox_.engine->project();
       plan_.steps.clear();
       plan_.labels.clear();
     }
@@ -275,11 +276,27 @@ class Worker {
         plan_.session = p.session;
         for (const auto& s : outcome.steps) plan_.labels.push_back(s.summary);
       } else if (!run_plan.empty()) {
-        apply_pending_plan(session_, panel_, std::move(run_plan), p.session);
+        apply_or_say(std::move(run_plan), p.session);
       }
     }
     panel_.post(Update{Update::PlanState{plan_.steps.empty() ? std::vector<std::string>{} : plan_.labels,
                                          !plan_.steps.empty()}});
+  }
+
+  // A plan whose edits leave the project as it was when the plan began (they
+  // cancel out) changes nothing: it is said, and it is not sent to the
+  // session, where it would be an undo step that undoes nothing.
+  void apply_or_say(std::vector<validate::AppliedCommand> plan, EditorSession made_in) {
+    if (plan_base_ && sandbox_.engine &&
+        vantrel_models::same_but_link_numbers(sandbox_.engine->project(), *plan_base_)) {
+      VLOG_INFO(kTarget, "agent plan not applied: its edits cancel out", {"actions", std::to_string(plan.size())});
+      give_back_ids(session_, lent_to(plan), made_in);
+      row(panel_, "status",
+          "Nothing changed: the plan's edits cancel each other out, so the project is as it was and no undo step "
+          "was added.");
+      return;
+    }
+    apply_pending_plan(session_, panel_, std::move(plan), made_in);
   }
 
   SessionPort& session_;
@@ -291,6 +308,8 @@ class Worker {
   PendingPlan plan_;
   Sandbox sandbox_;
   agent::TrackTitles shown_titles_;  // of the project the sandbox copied last
+  // The project the sandbox copied last, as the plan made on it began.
+  std::optional<vantrel_models::Project> plan_base_;
 };
 
 }  // namespace

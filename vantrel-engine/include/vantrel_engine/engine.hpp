@@ -89,7 +89,9 @@ class Engine {
                                   std::optional<std::uint64_t> base = std::nullopt);
 
   // Runs one action; on success bumps the revision, prunes decoders and
-  // records the inverse.
+  // records the inverse. An action that leaves the project as it found it
+  // (the numbers of link groups aside, given back as they were) is no step:
+  // nothing is recorded and the revision stays.
   EngineResult<ActionOutcome> apply(Action action);
   // As apply, but nothing outside the engine is changed: no file is written.
   EngineResult<ActionOutcome> dry_run(Action action);
@@ -100,7 +102,11 @@ class Engine {
   bool redo();
 
   void begin_group();
-  void commit_group();
+  // Closes the open group into one undo step; true when one was recorded.
+  // A group whose edits leave the project as it was when the group began
+  // (its edits cancel out) records none: the project is given back exactly,
+  // under the revision it had then.
+  bool commit_group();
   // Undoes the open group's commands, newest first, and forgets them; the
   // timeline's id counters go back to where they stood when it opened, and so
   // do the revision and with it the unsaved state, unless something the
@@ -212,6 +218,9 @@ class Engine {
   // What every way of opening a file does once the project is in place.
   void after_open();
   bool step(bool undo);
+  // Whether the project is `found` again, the numbers of link groups aside;
+  // if only those differ, `found` is put back in its place.
+  bool leaves_as_found(vm::Project& found);
   EditContext context(bool dry_run = false);
   // render_generator's drawing, at a canvas of this size.
   std::optional<GeneratorFootprint> draw_footprint(const vm::Generator& generator, std::uint32_t width,

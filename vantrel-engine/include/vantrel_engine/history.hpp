@@ -119,8 +119,9 @@ class History {
 
   // Opens a group unless one is open.
   void begin_group();
-  // Closes the open group into one undo entry (nothing for an empty group).
-  void commit_group();
+  // Closes the open group into one undo entry (nothing for an empty group);
+  // true when an entry was recorded.
+  bool commit_group();
   // Takes the open group's commands away, oldest first, closing the group.
   std::vector<CommandPtr> take_group();
   // Forgets every entry and any open group.

@@ -240,7 +240,36 @@ EngineResult<CommandPtr> set_canvas(EditContext& ctx, vm::CanvasSettings canvas)
   return CommandPtr(std::make_unique<RestoreCanvasCommand>(previous));
 }
 
+namespace {
+// Whether `clips` are exactly the members of one link group.
+bool one_whole_group(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
+  std::optional<vm::LinkId> group;
+  std::unordered_set<vm::ClipId> named;
+  for (const vm::ClipId id : clips) {
+    const vm::Clip* clip = project.clip(id);
+    if (clip == nullptr || !clip->link || (group && *group != *clip->link)) return false;
+    group = clip->link;
+    named.insert(id);
+  }
+  if (!group) return false;
+  std::size_t members = 0;
+  for (const auto& [track_id, track] : project.timeline.tracks) {
+    for (const auto& [id, clip] : track.clips_iter()) {
+      if (clip.link == group) ++members;
+    }
+  }
+  return members == named.size();
+}
+}  // namespace
+
 EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips) {
+  // The clips of one group linked again stay the group they are, under its
+  // number: nothing changes.
+  if (one_whole_group(ctx.project, clips)) {
+    SetLinksCommand::Links same;
+    for (const vm::ClipId clip : clips) same.emplace_back(clip, ctx.project.clip(clip)->link);
+    return CommandPtr(std::make_unique<SetLinksCommand>(std::move(same)));
+  }
   // A refused request leaves the id for the next one.
   const vm::LinkId link = ctx.project.timeline.next_link_id();
   SetLinksCommand::Links links;

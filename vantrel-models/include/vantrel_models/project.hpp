@@ -111,4 +111,10 @@ struct Project {
   bool operator==(const Project&) const = default;
 };
 
+// Whether two projects hold the same media, tracks, clips, transitions,
+// markers and settings, the numbers of their link groups aside: the same
+// clips grouped together under another number are the same grouping, which
+// no one sees. (The id counters are not compared, as with ==.)
+bool same_but_link_numbers(const Project& a, const Project& b);
+
 }  // namespace vantrel_models

@@ -369,7 +369,16 @@ void handle_set_effect_param(WorkerState& w, const WorkerCommand::SetEffectParam
 void handle_add_transition(WorkerState& w, const WorkerCommand::AddTransition& c) {
   auto id = clip_or_log(c.clip_id, "add-transition");
   if (!id) return;
+  const std::uint64_t revision = w.engine.revision();
   single_edit(w, ve::Action::AddTransition{*id, c.transition_id}, "add transition failed: ", *id, [&] {
+    if (w.engine.revision() == revision) {
+      // The cut has that transition already: it keeps the length it has.
+      VLOG_INFO(kTarget, "transition already there", {"clip_id", id->value}, {"transition_id", c.transition_id});
+      const vm::TransitionDef* def = vm::transition_def(c.transition_id);
+      tell(w, "Nothing changed: the cut already has " +
+                  (def ? "a " + std::string(def->name) : std::string("that transition")));
+      return;
+    }
     VLOG_INFO(kTarget, "added transition", {"clip_id", id->value}, {"transition_id", c.transition_id});
   });
 }

@@ -89,10 +89,10 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
     publish_projection(w);
     flush_projection(w);
   }
-  // An empty group leaves no undo step: the plan's "Undo" would step back
-  // whatever came before it.
-  const bool recorded = w.engine.history().group_len() > 0;
-  w.engine.commit_group();
+  // A plan that leaves the project as it was (no edit, or edits that cancel
+  // out) leaves no undo step: the plan's "Undo" would step back whatever
+  // came before it.
+  const bool recorded = w.engine.commit_group();
   if (recorded) w.agent_plan = WorkerState::AgentPlan{w.engine.history().newest_undo_step(), w.media_epoch};
   VLOG_INFO(kTarget, "agent plan applied", {"steps", n});
   publish_projection(w);

@@ -375,14 +375,19 @@ class TimelineRules : public AssistantJourney {
       edits |= r.value("kind", "") == "action" && r.value("text", "").rfind("Nothing changed", 0) != 0;
     }
     if (edits) {
+      // Or its edits cancel out, and the panel says that nothing changed.
+      bool applied = false;
       ASSERT_TRUE(app().wait_for([&] {
         const auto r = rows();
         for (std::size_t i = before; i < r.size(); ++i) {
-          if (r[i].value("kind", "") == "applied") return true;
+          applied |= r[i].value("kind", "") == "applied";
+          if (applied || r[i].value("text", "").rfind("Nothing changed", 0) == 0) return true;
         }
         return false;
       })) << "the plan was not applied; its lines: " << said(before);
-      ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << said(before);
+      if (applied) {
+        ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << said(before);
+      }
     }
     said_ = said(before);
   }
