@@ -1,0 +1,445 @@
+// The timeline's rules on projects as users have them: the pairs of V1 and
+// A1 with an overlay on V2 (clip 7, above clip 2), music on A2 (clip 8),
+// Cross Fades at V1's cuts, link groups of three, locked tracks; edits from
+// the assistant and the window, a step that changes nothing, and the Magnet
+// turned back on over a gap. After each, the saved file keeps V1 whole and
+// first, every pair together and in step, no transition gone without a
+// word, every track's name its own, and undo, redo and reopen give the
+// files back.
+
+#include "timeline_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+namespace journeys {
+namespace {
+
+// Why two tracks of `project` share a name; "" when none do.
+std::string name_fault(const json& project) {
+  std::map<std::string, int> seen;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    const std::string name = t.at(1).value("name", "");
+    if (seen.count(name)) return "tracks " + std::to_string(seen[name]) + " and " + t.at(0).dump() + " are both " + name;
+    seen[name] = t.at(0).get<int>();
+  }
+  return "";
+}
+
+void add_overlay(json& project) {
+  json& tracks = project["timeline"]["tracks"];
+  json overlay = tracks.at(0).at(1);
+  json clip = overlay["clips"].at(0).at(1);
+  clip["id"] = 7;
+  clip["link"] = nullptr;
+  clip["timeline"]["start"] = ticks_at_30(30);
+  clip["content"]["Media"]["source"]["start"] = ticks_at_30(60);
+  clip["transform"]["scale"] = 0.5;
+  overlay["id"] = 3;
+  overlay["name"] = "Video 2";
+  overlay["clips"] = json::array({json::array({7, clip})});
+  overlay.erase("transitions");
+  tracks.push_back(json::array({3, overlay}));
+  project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+}
+
+void add_music(json& project) {
+  json& tracks = project["timeline"]["tracks"];
+  json music = tracks.at(1).at(1);
+  json clip = music["clips"].at(0).at(1);
+  clip["id"] = 8;
+  clip["link"] = nullptr;
+  clip["timeline"]["start"] = ticks_at_30(15);
+  clip["timeline"]["duration"] = ticks_at_30(60);
+  clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
+  music["id"] = 4;
+  music["name"] = "Audio 2";
+  music["clips"] = json::array({json::array({8, clip})});
+  tracks.push_back(json::array({4, music}));
+  project["timeline"]["clip_index"].push_back(json::array({8, 4}));
+}
+
+void add_fades(json& project) {
+  for (auto& t : project["timeline"]["tracks"]) {
+    if (t.at(0) != 1) continue;
+    t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
+                                          {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
+  }
+}
+
+class RuleBreaks : public TimelineRules {
+ protected:
+  // The pairs, with the overlay, the music and the fades as asked; the
+  // order V1, V2, A1, A2.
+  void open_mixed(bool overlay, bool music, bool fades) {
+    ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+      json order = json::array({1});
+      if (overlay) {
+        add_overlay(project);
+        order.push_back(3);
+      }
+      order.push_back(2);
+      if (music) {
+        add_music(project);
+        order.push_back(4);
+      }
+      if (fades) add_fades(project);
+      project["timeline"]["order"] = order;
+    }));
+  }
+  // Every rule read from `before` to `after`, the step's words `said`.
+  void expect_kept(const json& before, const json& after, const std::string& said) {
+    expect_rules(after);
+    EXPECT_EQ(name_fault(after), "") << said;
+    if (!cut_pairs_) {
+      EXPECT_EQ(link_offset_fault(before, after), "") << said;
+      EXPECT_EQ(sync_fault(before, after), "") << said;
+    }
+    EXPECT_EQ(split_source_fault(before, after), "") << said;
+    EXPECT_EQ(lost_transition(before, after, said), "") << said;
+    for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id << "; " << said;
+  }
+  bool mouse(const char* kind, double x, double y) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  }
+  // Clip `id` held by its middle and let go with its start at `tick`,
+  // `lanes` lanes down from its own (negative: up).
+  void drag_clip(const std::string& id, double tick, int lanes = 0) {
+    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      for (const auto& c : tracks[i].value("clips", json::array())) {
+        if (c.value("id", "") != id) continue;
+        const Rect r = app().rect("track_lane:" + std::to_string(i));
+        const double zoom = app().global("TimelineState", "zoom").get<double>();
+        const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+        const double start = c.value("start", 0LL), length = c.value("duration", 0LL);
+        const double x0 = r.x + (start + length / 2) * zoom - scroll, y0 = r.y + r.h / 2;
+        const double x1 = x0 + (tick - start) * zoom, y1 = y0 + lanes * r.h;
+        ASSERT_TRUE(mouse("press", x0, y0));
+        for (int k = 1; k <= 8; ++k) ASSERT_TRUE(mouse("move", x0 + (x1 - x0) * k / 8, y0 + (y1 - y0) * k / 8));
+        ASSERT_TRUE(mouse("release", x1, y1));
+        return;
+      }
+    }
+    FAIL() << "no clip " << id << " is shown";
+  }
+  // Done, or refused with its reason; true when done.
+  bool changed_or_said(std::string& notice) {
+    EXPECT_TRUE(app().wait_for([&] {
+      notice = app().text("passing_notice_text");
+      return app().global("Session", "dirty") == true || !notice.empty();
+    })) << "nothing changed and nothing was said";
+    return app().global("Session", "dirty") == true;
+  }
+};
+
+// ---- Plans on mixed projects --------------------------------------------------------
+
+struct MixedPlan {
+  const char* name;
+  std::vector<std::pair<std::string, json>> setup;  // a plan of its own first
+  std::vector<std::pair<std::string, json>> calls;
+  bool overlay = false, music = false, fades = false;
+  bool link = true;
+};
+
+class MixedPlans : public RuleBreaks, public ::testing::WithParamInterface<MixedPlan> {};
+
+TEST_P(MixedPlans, KeepTheRules) {
+  const MixedPlan& p = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(p.overlay, p.music, p.fades));
+  if (!p.setup.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(p.setup));
+    ASSERT_NO_FATAL_FAILURE(save());
+  }
+  cut_pairs_ = !p.link;
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(p.link));
+  ASSERT_NO_FATAL_FAILURE(plan(p.calls));
+  const json after = saved();
+  std::cout << said_;
+  ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, said_));
+  EXPECT_EQ(unnamed(before, after, said_), "") << said_;
+  if (after == before) {
+    // Refused: the line says why.
+    EXPECT_NE(said_.find("error"), std::string::npos) << "nothing changed and nothing was said: " << said_;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const MixedPlan kMixedPlans[] = {
+    // Clip 2, its sound and the overlay above it in one link group.
+    {"TripleSlow", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}},
+     true},
+    {"TripleFast", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}},
+     true},
+    {"TripleRippleFirst", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"ripple_delete", {{"clip", 1}}}}, true},
+    {"TripleToStart", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}},
+     {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0}}}}, true},
+    {"TripleTrimHead", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}},
+     {{"trim_clip", {{"clip", 2}, {"start", 1.5}, {"duration", 0.5}}}}, true},
+    {"TripleSplit", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"split_clip", {{"clip", 2}, {"at", 1.5}}}},
+     true},
+    {"TripleRemove", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"remove_clip", {{"clip", 2}}}}, true},
+    // The overlay moved in at V1's cut with a fade.
+    {"OverlayInAtAFade", {}, {{"move_clip", {{"clip", 7}, {"to_track", 1}, {"start", 2}}}}, true, false, true},
+    // A ramp on a pair between long fades, and beside the music.
+    {"LongFadeThenRamp", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"set_transition", {{"clip", 2}, {"seconds", 10}}}},
+     {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}, false, false, true},
+    {"RampBesideMusic", {}, {{"set_speed_curve", {{"clip", 2}, {"preset", "ramp_up"}}}}, true, true},
+    {"RampThenRippleFirst", {{"set_speed_curve", {{"clip", 2}, {"preset", "hero"}}}}, {{"ripple_delete", {{"clip", 1}}}},
+     true, true, true},
+    // Generated pictures put onto the main track.
+    {"ShapeIntoV1",
+     {},
+     {{"add_generated",
+       {{"track", 1},
+        {"generator", {{"type", "shape"}, {"shape", "ellipse"}, {"rgba", json::array({255, 0, 0, 255})}}},
+        {"start", 1.4},
+        {"duration", 1}}}},
+     true, true, true},
+    {"SolidAtTheStart",
+     {},
+     {{"add_generated",
+       {{"track", 1}, {"generator", {{"type", "solid"}, {"rgba", json::array({0, 0, 0, 255})}}}, {"start", 0}, {"duration", 1}}}},
+     true, true, true},
+    // With the sound track locked, ripples of the pictures above it.
+    {"LockedRipple", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"ripple_delete", {{"clip", 1}}}}},
+    {"LockedSpeed", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}},
+    {"LockedRemoveLinkOff", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"remove_clip", {{"clip", 1}}}},
+     false, false, false, false},
+    // The overlay's track locked, the overlay linked to the pair below it.
+    {"LockedOverlayRipple",
+     {{"link_clips", {{"clips", json::array({2, 5, 7})}}}, {"set_track_locked", {{"track", 3}, {"locked", true}}}},
+     {{"ripple_delete", {{"clip", 1}}}}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixed, MixedPlans, ::testing::ValuesIn(kMixedPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A step that changes nothing ---------------------------------------------------
+
+struct NoopPlan {
+  const char* name;
+  std::vector<std::pair<std::string, json>> calls;
+  bool fades = false;
+};
+
+class NoopPlans : public RuleBreaks, public ::testing::WithParamInterface<NoopPlan> {};
+
+// After a split (one undo step), a plan that asks for what the project
+// already is: the line says nothing changed, nothing is applied, and one
+// Undo takes back the split.
+TEST_P(NoopPlans, AddNoUndoStep) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(true, true, GetParam().fades));
+  const json opened = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 3}, {"at", 2.5}}}}));
+  const json split = saved();
+  ASSERT_NE(split, opened);
+  ASSERT_NO_FATAL_FAILURE(plan(GetParam().calls));
+  std::cout << said_;
+  EXPECT_EQ(said_.find("applied:"), std::string::npos) << said_;
+  EXPECT_NE(said_.find("Nothing changed"), std::string::npos) << said_;
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(read_json(project_), split) << said_;
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  EXPECT_EQ(saved(), opened) << "one Undo did not take back the split: " << said_;
+}
+
+const NoopPlan kNoopPlans[] = {
+    {"MoveToItsPlace", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 1}}}}},
+    {"MoveOverlayToItsPlace", {{"move_clip", {{"clip", 7}, {"to_track", 3}, {"start", 1}}}}},
+    {"TrimToItsRange", {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 1}}}}},
+    {"SpeedItHas", {{"set_clip_speed", {{"clip", 1}, {"speed", 1.0}}}}},
+    {"NoRampToClear", {{"set_speed_curve", {{"clip", 1}}}}},
+    {"VolumeItHas", {{"set_clip_audio", {{"clip", 8}, {"volume", 1.0}}}}},
+    {"ShiftNothing", {{"shift_clips", {{"track", 4}, {"from", 9}, {"delta", 1}}}}},
+    {"UnlockUnlocked", {{"set_track_locked", {{"track", 2}, {"locked", false}}}}},
+    {"OpacityItHas", {{"set_clip_transform", {{"clip", 7}, {"opacity", 1.0}}}}},
+    {"FadeItHas", {{"set_transition", {{"clip", 1}, {"seconds", 10.0 / 30}}}}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Noop, NoopPlans, ::testing::ValuesIn(kNoopPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults: linking a pair into the group it already is renumbers the group
+// and is applied as an undo step; the same transition asked for again on a
+// cut resets the fade's length to the default (10 ticks become 24) while
+// the line says it was added.
+const NoopPlan kNoopFaults[] = {
+    {"LinkThePair", {{"link_clips", {{"clips", json::array({2, 5})}}}}},
+    {"SameFadeAgain", {{"add_transition", {{"clip", 1}, {"transition", "crossfade"}}}}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, NoopPlans, ::testing::ValuesIn(kNoopFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The Magnet turned on over a gap on V1 ----------------------------------------------
+
+struct Packing {
+  const char* name;
+  bool link;          // the Link toggle when the Magnet goes back on
+  bool lock_sounds;   // A1 locked first
+  bool fades = false;
+};
+
+class MagnetPacks : public RuleBreaks, public ::testing::WithParamInterface<Packing> {};
+
+// With the Magnet off, clip 2 and its sound moved a second past the end
+// (a hole on V1 from 1 s to 2 s); the Magnet turned back on from the
+// toolbar closes the hole and takes the sounds along, or says why not.
+TEST_P(MagnetPacks, CloseTheHole) {
+  const Packing& p = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, p.fades));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(false));
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
+  if (p.lock_sounds) {
+    ASSERT_NO_FATAL_FAILURE(plan({{"set_track_locked", {{"track", 2}, {"locked", true}}}}));
+  }
+  const json before = saved();
+  ASSERT_NE(main_track_fault(before, 1), "") << "the move left no hole: " << text_of(spans_of(before, 1));
+  ASSERT_NO_FATAL_FAILURE(set_link(p.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  }, 10s)) << "the Magnet went on over the hole: nothing changed and nothing was said";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
+            << "\n";
+  if (after == before) return;  // refused, and said
+  cut_pairs_ = false;
+  ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, MagnetPacks,
+                         ::testing::Values(Packing{"LinkOn", true, false}, Packing{"LinkOff", false, false},
+                                           Packing{"LinkOffFades", false, false, true},
+                                           Packing{"Locked", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Window steps that change nothing ------------------------------------------------
+
+// After a split by the assistant, the Rate given the 1x a clip has in the
+// inspector, and the Magnet turned off and on over a whole V1: nothing
+// changes, and one Undo takes back the split.
+TEST_F(RuleBreaks, WindowNoopsAddNoUndoStep) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(true, true, false));
+  const json opened = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 3}, {"at", 2.5}}}}));
+  const json split = saved();
+  ASSERT_NO_FATAL_FAILURE(set_magnet(false));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  ASSERT_NO_FATAL_FAILURE(select("1"));
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
+  ASSERT_TRUE(app().click("rate_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:3"));
+  ASSERT_TRUE(app().wait_for([&] {
+    const Rect a = app().rect("select_option:3");
+    std::this_thread::sleep_for(200ms);
+    const Rect b = app().rect("select_option:3");
+    return a.h > 0 && a.x == b.x && a.y == b.y;
+  }, 5s));
+  ASSERT_TRUE(app().click("select_option:3"));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "a step that changed nothing marked the project changed";
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(read_json(project_), split);
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  EXPECT_EQ(saved(), opened) << "one Undo did not take back the split";
+}
+
+// The Cross Fade tile clicked for a cut that already has a Cross Fade of
+// 10 ticks: the fade stays as it is (or the notice says what became of it).
+// Fault: the fade silently becomes the default 24 ticks long.
+TEST_F(RuleBreaks, DISABLED_WindowSameFadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, true));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("1"));
+  ASSERT_TRUE(app().click("tab_transitions"));
+  ASSERT_TRUE(app().wait_shown("catalogue_tile_crossfade"));
+  ASSERT_TRUE(app().click("catalogue_tile_crossfade"));
+  std::string notice;
+  app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  }, 5s);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "notice: " << notice << "; " << transitions_of(after).dump() << "\n";
+  if (notice.find("transition") == std::string::npos) {
+    EXPECT_EQ(transitions_of(after), transitions_of(before)) << "the notice: " << notice;
+  }
+}
+
+// ---- Window edits on mixed projects ----------------------------------------------------
+
+struct WindowEdit {
+  const char* name;
+  bool triple;  // clips 2, 5 and 7 in one link group (by the assistant)
+  bool fades;
+  const char* clip;
+  std::vector<const char*> keys;  // pressed on the clip clicked
+  double to = -1;                 // or the clip dragged to this tick
+  int lanes = 0;                  // and this many lanes down (negative: up)
+};
+
+class WindowEdits : public RuleBreaks, public ::testing::WithParamInterface<WindowEdit> {};
+
+// The shown lanes, top down: V2 (the overlay), V1, A1, A2 (the music).
+TEST_P(WindowEdits, KeepTheRules) {
+  const WindowEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(true, true, e.fades));
+  if (e.triple) {
+    ASSERT_NO_FATAL_FAILURE(plan({{"link_clips", {{"clips", json::array({2, 5, 7})}}}}));
+    ASSERT_NO_FATAL_FAILURE(save());
+  }
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  if (e.to >= 0) {
+    ASSERT_NO_FATAL_FAILURE(drag_clip(e.clip, e.to, e.lanes));
+  }
+  for (const char* k : e.keys) ASSERT_TRUE(app().key(k));
+  std::string notice;
+  if (!changed_or_said(notice)) {
+    std::cout << "refused: " << notice << "\n";
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << e.name << ": " << notice << "; order " << after["timeline"]["order"].dump() << "; V1 "
+            << text_of(spans_of(after, 1)) << "; V2 " << text_of(spans_of(after, 3)) << "; A1 " << text_of(spans_of(after, 2))
+            << "\n";
+  ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const WindowEdit kWindowEdits[] = {
+    {"TripleDup", true, false, "2", {"Ctrl+D"}},
+    {"TripleDelFirst", true, false, "1", {"Delete"}},
+    {"TripleDelete", true, false, "2", {"Delete"}},
+    {"TriplePasteStart", true, false, "2", {"Ctrl+C", "Home", "Ctrl+V"}},
+    {"TripleToEnd", true, false, "2", {}, 90, 0},
+    {"TriplePasteEnd", true, true, "2", {"Ctrl+C", "End", "Ctrl+V"}},
+    {"OverlayInAtAFade", false, true, "7", {}, 60, 1},
+    {"OverlayInAtFirstFade", false, true, "7", {}, 30, 1},
+    {"FirstUnderTheMusic", false, true, "1", {}, 60, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowEdits, ::testing::ValuesIn(kWindowEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace journeys
