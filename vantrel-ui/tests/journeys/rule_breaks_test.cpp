@@ -213,6 +213,15 @@ const MixedPlan kMixedPlans[] = {
     {"LockedSpeed", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}},
     {"LockedRemoveLinkOff", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"remove_clip", {{"clip", 1}}}},
      false, false, false, false},
+    // A plan whose middle call is refused: the others go in as one step.
+    {"PartlyRefused",
+     {},
+     {{"split_clip", {{"clip", 2}, {"at", 1.5}}}, {"move_clip", {{"clip", 99}, {"to_track", 1}, {"start", 0}}},
+      {"ripple_delete", {{"clip", 1}}}},
+     true, true, true},
+    // The music moved onto the main track: it goes to a sound track.
+    {"MusicOntoV1", {}, {{"move_clip", {{"clip", 8}, {"to_track", 1}, {"start", 0}}}}, true, true},
+    {"MusicOntoA1", {}, {{"move_clip", {{"clip", 8}, {"to_track", 2}, {"start", 1}}}}, true, true},
     // The overlay's track locked, the overlay linked to the pair below it.
     {"LockedOverlayRipple",
      {{"link_clips", {{"clips", json::array({2, 5, 7})}}}, {"set_track_locked", {{"track", 3}, {"locked", true}}}},
@@ -280,6 +289,68 @@ const NoopPlan kNoopFaults[] = {
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, NoopPlans, ::testing::ValuesIn(kNoopFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A plan whose two calls cancel out (clip 1 at 2x, then back to 1x) after
+// a split: the project is as it was, and one Undo takes back the split.
+// Fault: the plan is applied as an undo step of its own that changes
+// nothing; the first Undo does nothing to be seen.
+TEST_F(RuleBreaks, DISABLED_ACancellingPlanAddsNoUndoStep) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(true, true, false));
+  const json opened = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 3}, {"at", 2.5}}}}));
+  const json split = saved();
+  ASSERT_NO_FATAL_FAILURE(
+      plan({{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}, {"set_clip_speed", {{"clip", 1}, {"speed", 1.0}}}}));
+  std::cout << said_;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(read_json(project_), split) << said_;
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 5s))
+      << "Undo changed nothing: the plan that changed nothing took an undo step. " << said_;
+  EXPECT_EQ(saved(), opened) << "one Undo did not take back the split: " << said_;
+}
+
+// The pair of clip 2 copied, a new project made by Ctrl+N, and the copy
+// pasted: it comes as a pair, with its media, V1 and A1 made for it.
+TEST_F(RuleBreaks, APairPastedIntoANewProject) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false));
+  const json first = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_TRUE(app().key("Ctrl+N"));
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("lanes_area") && clip_count() == 0; }))
+      << "the new project did not open";
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  const bool pasted = app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return clip_count() == 2 || !notice.empty();
+  });
+  ASSERT_TRUE(pasted) << "Ctrl+V in the new project did nothing and said nothing";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(clip_count(), 2u) << "the pair was not pasted: " << notice;
+  project_ = root_ / "projects" / "New.vantrel";
+  ASSERT_NO_FATAL_FAILURE(save_as(project_));
+  const json after = read_json(project_);
+  const auto pictures = tracks_of_kind(after, "Video"), sounds = tracks_of_kind(after, "Audio");
+  ASSERT_EQ(pictures.size(), 1u) << after["timeline"].dump();
+  ASSERT_EQ(sounds.size(), 1u) << after["timeline"].dump();
+  EXPECT_EQ(main_track_fault(after, pictures.front()), "");
+  EXPECT_EQ(pair_fault(after, pictures.front(), sounds.front()), "");
+  const auto v = spans_of(after, pictures.front()), a = spans_of(after, sounds.front());
+  ASSERT_EQ(v.size(), 1u);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_FALSE(v[0].link.is_null()) << "the pasted picture lost its sound";
+  EXPECT_EQ(v[0].link, a[0].link);
+  bool has_media = false;
+  for (const auto& m : after["media"]) has_media |= m.at(1)["path"] == clip_.string();
+  EXPECT_TRUE(has_media) << "the pasted clips' media is not in the pool: " << after["media"].dump();
+  EXPECT_EQ(name_fault(after), "");
+}
+
 // ---- The Magnet turned on over a gap on V1 ----------------------------------------------
 
 struct Packing {
@@ -287,6 +358,7 @@ struct Packing {
   bool link;          // the Link toggle when the Magnet goes back on
   bool lock_sounds;   // A1 locked first
   bool fades = false;
+  bool jcut = false;  // clip 2's sound starts half a second before it
 };
 
 class MagnetPacks : public RuleBreaks, public ::testing::WithParamInterface<Packing> {};
@@ -296,9 +368,18 @@ class MagnetPacks : public RuleBreaks, public ::testing::WithParamInterface<Pack
 // toolbar closes the hole and takes the sounds along, or says why not.
 TEST_P(MagnetPacks, CloseTheHole) {
   const Packing& p = GetParam();
-  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, p.fades));
+  if (p.jcut) {
+    ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+      make_second_sound_a_jcut(project);
+      add_music(project);
+      project["timeline"]["order"] = json::array({1, 2, 4});
+    }));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, p.fades));
+  }
   ASSERT_NO_FATAL_FAILURE(set_magnet(false));
-  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
+  // A J cut's lead would fall on clip 3's sound at 3 s.
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", p.jcut ? 4 : 3}}}}));
   if (p.lock_sounds) {
     ASSERT_NO_FATAL_FAILURE(plan({{"set_track_locked", {{"track", 2}, {"locked", true}}}}));
   }
@@ -316,15 +397,20 @@ TEST_P(MagnetPacks, CloseTheHole) {
   std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
             << "\n";
   if (after == before) return;  // refused, and said
-  cut_pairs_ = false;
+  cut_pairs_ = p.jcut;
   ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
+  if (p.jcut) {
+    EXPECT_EQ(sync_fault(before, after), "") << notice;
+  }
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, MagnetPacks,
                          ::testing::Values(Packing{"LinkOn", true, false}, Packing{"LinkOff", false, false},
                                            Packing{"LinkOffFades", false, false, true},
-                                           Packing{"Locked", true, true}),
+                                           Packing{"Locked", true, true},
+                                           Packing{"JCut", true, false, false, true},
+                                           Packing{"JCutLinkOff", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Window steps that change nothing ------------------------------------------------
@@ -394,6 +480,7 @@ struct WindowEdit {
   std::vector<const char*> keys;  // pressed on the clip clicked
   double to = -1;                 // or the clip dragged to this tick
   int lanes = 0;                  // and this many lanes down (negative: up)
+  bool link = true;
 };
 
 class WindowEdits : public RuleBreaks, public ::testing::WithParamInterface<WindowEdit> {};
@@ -407,6 +494,8 @@ TEST_P(WindowEdits, KeepTheRules) {
     ASSERT_NO_FATAL_FAILURE(save());
   }
   const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  cut_pairs_ = !e.link;
   ASSERT_NO_FATAL_FAILURE(select(e.clip));
   if (e.to >= 0) {
     ASSERT_NO_FATAL_FAILURE(drag_clip(e.clip, e.to, e.lanes));
@@ -436,6 +525,10 @@ const WindowEdit kWindowEdits[] = {
     {"OverlayInAtAFade", false, true, "7", {}, 60, 1},
     {"OverlayInAtFirstFade", false, true, "7", {}, 30, 1},
     {"FirstUnderTheMusic", false, true, "1", {}, 60, 0},
+    // With Link off, a ripple before the group of three moves all of it.
+    {"TripleDelFirstOff", true, false, "1", {"Delete"}, -1, 0, false},
+    {"TripleDupFirstOff", true, false, "1", {"Ctrl+D"}, -1, 0, false},
+    {"FirstSoundDelOff", true, true, "4", {"Delete"}, -1, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowEdits, ::testing::ValuesIn(kWindowEdits),
