@@ -28,6 +28,35 @@ std::string name_fault(const json& project) {
   return "";
 }
 
+// How each clip is retimed, by id: its speed, direction and ramp.
+std::map<std::int64_t, json> retimes_of(const json& project) {
+  std::map<std::int64_t, json> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1).value("clips", json::array())) {
+      const json& clip = c.at(1);
+      json speed = clip.value("speed", json());
+      if (speed == json{{"num", 1}, {"den", 1}}) speed = nullptr;
+      out[clip["id"].get<std::int64_t>()] = {speed, clip.value("reversed", false), clip.value("speed_curve", json())};
+    }
+  }
+  return out;
+}
+// Why two clips of one link group, retimed alike before, are not after;
+// "" when every such pair still is.
+std::string retime_fault(const json& before, const json& after) {
+  const auto b = retimes_of(before), a = retimes_of(after);
+  const auto lb = links_of(before), la = links_of(after);
+  for (const auto& [x, gx] : lb) {
+    for (const auto& [y, gy] : lb) {
+      if (x >= y || gx.is_null() || gx != gy || !la.count(x) || !la.count(y) || la.at(x) != la.at(y)) continue;
+      if (b.at(x) == b.at(y) && a.at(x) != a.at(y))
+        return "clips " + std::to_string(x) + " and " + std::to_string(y) + " were retimed alike and are now " +
+               a.at(x).dump() + " and " + a.at(y).dump();
+    }
+  }
+  return "";
+}
+
 void add_overlay(json& project) {
   json& tracks = project["timeline"]["tracks"];
   json overlay = tracks.at(0).at(1);
@@ -96,6 +125,7 @@ class RuleBreaks : public TimelineRules {
     if (!cut_pairs_) {
       EXPECT_EQ(link_offset_fault(before, after), "") << said;
       EXPECT_EQ(sync_fault(before, after), "") << said;
+      EXPECT_EQ(retime_fault(before, after), "") << said;
     }
     EXPECT_EQ(split_source_fault(before, after), "") << said;
     EXPECT_EQ(lost_transition(before, after, said), "") << said;
@@ -213,6 +243,25 @@ const MixedPlan kMixedPlans[] = {
     {"LockedSpeed", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}},
     {"LockedRemoveLinkOff", {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {{"remove_clip", {{"clip", 1}}}},
      false, false, false, false},
+    // The group of three retimed from its sound, and reversed.
+    {"TripleSoundFast", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}}, {{"set_clip_speed", {{"clip", 5}, {"speed", 2.0}}}},
+     true},
+    {"TripleReverse", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}},
+     {{"set_clip_speed", {{"clip", 2}, {"reversed", true}}}}, true},
+    {"TripleRamp", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}},
+     {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}, true},
+    {"TripleOverlayFast", {{"link_clips", {{"clips", json::array({2, 5, 7})}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"speed", 2.0}}}}, true},
+    // A long plan of mixed edits, undone as one step.
+    {"LongMix",
+     {},
+     {{"split_clip", {{"clip", 2}, {"at", 1.5}}},
+      {"set_clip_speed", {{"clip", 9}, {"speed", 2.0}}},
+      {"set_speed_curve", {{"clip", 3}, {"preset", "montage"}}},
+      {"ripple_delete", {{"clip", 1}}},
+      {"add_transition", {{"clip", 2}, {"transition", "crossfade"}}},
+      {"move_clip", {{"clip", 7}, {"to_track", 1}, {"start", 0}}}},
+     true, true, true},
     // A plan whose middle call is refused: the others go in as one step.
     {"PartlyRefused",
      {},
@@ -311,10 +360,29 @@ TEST_F(RuleBreaks, DISABLED_ACancellingPlanAddsNoUndoStep) {
 }
 
 // The pair of clip 2 copied, a new project made by Ctrl+N, and the copy
-// pasted: it comes as a pair, with its media, V1 and A1 made for it.
-TEST_F(RuleBreaks, APairPastedIntoANewProject) {
-  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false));
-  const json first = read_json(project_);
+// pasted: it comes as a pair, with its media, V1 and A1 made for it, its
+// sound in step with its picture. The pair plain ('-'), as a J cut ('J':
+// its sound half a second early) or an L cut ('L': half a second late).
+class NewProjectPastes : public RuleBreaks, public ::testing::WithParamInterface<char> {};
+
+TEST_P(NewProjectPastes, AsAPair) {
+  const char cut = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    if (cut == 'J') make_second_sound_a_jcut(project);
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        if (cut != 'L') continue;
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 5) place(30, 45);
+        if (c.at(0) == 6) place(75, 15);
+      }
+    }
+  }));
   ASSERT_NO_FATAL_FAILURE(select("2"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
   ASSERT_TRUE(app().key("Ctrl+C"));
@@ -332,6 +400,7 @@ TEST_F(RuleBreaks, APairPastedIntoANewProject) {
   ASSERT_TRUE(pasted) << "Ctrl+V in the new project did nothing and said nothing";
   ASSERT_NO_FATAL_FAILURE(settle());
   ASSERT_EQ(clip_count(), 2u) << "the pair was not pasted: " << notice;
+  cut_pairs_ = cut != '-';
   project_ = root_ / "projects" / "New.vantrel";
   ASSERT_NO_FATAL_FAILURE(save_as(project_));
   const json after = read_json(project_);
@@ -339,8 +408,15 @@ TEST_F(RuleBreaks, APairPastedIntoANewProject) {
   ASSERT_EQ(pictures.size(), 1u) << after["timeline"].dump();
   ASSERT_EQ(sounds.size(), 1u) << after["timeline"].dump();
   EXPECT_EQ(main_track_fault(after, pictures.front()), "");
-  EXPECT_EQ(pair_fault(after, pictures.front(), sounds.front()), "");
+  if (!cut_pairs_) {
+    EXPECT_EQ(pair_fault(after, pictures.front(), sounds.front()), "");
+  }
   const auto v = spans_of(after, pictures.front()), a = spans_of(after, sounds.front());
+  const auto offsets = source_offsets(after);
+  if (v.size() == 1 && a.size() == 1) {
+    EXPECT_EQ(offsets.at(v[0].id), offsets.at(a[0].id)) << "the pasted sound is out of step: " << after["timeline"].dump();
+    EXPECT_GE(a[0].start, 0);
+  }
   ASSERT_EQ(v.size(), 1u);
   ASSERT_EQ(a.size(), 1u);
   EXPECT_FALSE(v[0].link.is_null()) << "the pasted picture lost its sound";
@@ -350,6 +426,150 @@ TEST_F(RuleBreaks, APairPastedIntoANewProject) {
   EXPECT_TRUE(has_media) << "the pasted clips' media is not in the pool: " << after["media"].dump();
   EXPECT_EQ(name_fault(after), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(New, NewProjectPastes, ::testing::Values('-', 'J', 'L'), [](const auto& info) {
+  return std::string(info.param == '-' ? "Plain" : info.param == 'J' ? "JCut" : "LCut");
+});
+
+// The media's card dragged from the library onto V1 of the pairs (with
+// fades), at a cut or inside a clip: under the Magnet it goes in at a cut
+// with its sound, the rest moves on, and no fade goes without a word.
+class LibraryDrops : public RuleBreaks, public ::testing::WithParamInterface<double> {};
+
+TEST_P(LibraryDrops, KeepTheRules) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, true));
+  const json before = read_json(project_);
+  ASSERT_TRUE(app().wait_shown("media_card_*")) << "the library shows no media card";
+  // The shown lane of V1 (the one that holds clip 1).
+  std::string v1;
+  const json shown = app().global("Session", "project")["timeline"]["tracks"];
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    for (const auto& c : shown[i].value("clips", json::array()))
+      if (c.value("id", "") == "1") v1 = "track_lane:" + std::to_string(i);
+  }
+  ASSERT_FALSE(v1.empty());
+  const std::size_t clips = clip_count();
+  const Rect lane = app().rect(v1);
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+  const double x = (GetParam() * zoom - scroll) / lane.w;
+  ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, v1, {x, 0.5}));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
+            << "; fades " << transitions_of(after).dump() << "\n";
+  if (after == before) return;
+  EXPECT_GT(clip_count(), clips) << "the drop added no clip";
+  ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryDrops, ::testing::Values(60.0, 45.0, 0.0, 85.0), [](const auto& info) {
+  return std::string(info.param == 60.0 ? "AtAFadedCut" : info.param == 45.0 ? "InsideAClip" : info.param == 0.0 ? "AtTheStart" : "IntoTheLast");
+});
+
+// ---- A part of a clip of media at another rate, retimed and given back -----------------
+
+struct PartTrip {
+  const char* name;
+  const char* rate;  // as ffmpeg takes it; "vfr": a variable-rate file
+  std::vector<std::pair<std::string, json>> away;  // the part retimed
+  std::vector<std::pair<std::string, json>> back;  // given back its whole's
+};
+
+class PartTrips : public RuleBreaks, public ::testing::WithParamInterface<PartTrip> {
+ protected:
+  // The pairs, their media a 4 s file at `rate_text` (picture and a tone),
+  // the clips' sources counted at that rate; the timeline at 30.
+  void open_at_rate(const std::string& rate_text) {
+    const fs::path media = root_ / "media" / "rate.mp4";
+    const bool vfr = rate_text == "vfr";
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  std::string("testsrc2=s=320x180:d=4:r=") + (vfr ? "30" : rate_text), "-f", "lavfi",
+                                  "-i", "sine=frequency=440:sample_rate=48000:duration=4"};
+    if (vfr) args.insert(args.end(), {"-vf", "setpts='(N/30+if(eq(mod(N\\,3)\\,1)\\,0.012\\,0))/TB'", "-fps_mode", "passthrough"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a",
+                             "aac", "-shortest", "-fflags", "+bitexact", media.string()});
+    int status = 1;
+    const std::string out = run_command(args, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string rate = vfr ? "30" : rate_text;
+    const auto slash = rate.find('/');
+    const int num = std::stoi(rate.substr(0, slash));
+    const int den = slash == std::string::npos ? 1 : std::stoi(rate.substr(slash + 1));
+    const auto at_rate = [&](std::int64_t thirtieths) {
+      return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)}, {"rate", {{"num", num}, {"den", den}}}};
+    };
+    ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+      json& pool = project["media"].at(0).at(1);
+      pool["path"] = media.string();
+      pool["width"] = 320;
+      pool["height"] = 180;
+      pool["frame_rate"] = {{"num", num}, {"den", den}};
+      pool["duration"] = at_rate(120);
+      for (auto& track : project["timeline"]["tracks"]) {
+        for (auto& c : track.at(1)["clips"]) {
+          json& source = c.at(1)["content"]["Media"]["source"];
+          source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
+          source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
+        }
+      }
+    }));
+  }
+};
+
+// Clip 2 split by the assistant at 1.37 s; its right part (clip 7, with its
+// sound 8) retimed, then given back its whole's speed: both parts are
+// saved as they were after the split, and every pair keeps together.
+TEST_P(PartTrips, ComeBackAsTheyWere) {
+  const PartTrip& t = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_at_rate(t.rate));
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 41.0 / 30}}}}));
+  const json split = saved();
+  ASSERT_EQ(places_of(split).count(7), 1u) << said_;
+  ASSERT_NO_FATAL_FAILURE(plan(t.away));
+  const json away = saved();
+  ASSERT_NE(away, split) << "the part was not retimed: " << said_;
+  expect_rules(away);
+  ASSERT_NO_FATAL_FAILURE(plan(t.back));
+  const json back = saved();
+  std::cout << said_;
+  expect_rules(back);
+  const auto clips_of = [](const json& project) {
+    std::map<std::int64_t, json> out;
+    for (const auto& c : saved_clips(project)) out[c["id"].get<std::int64_t>()] = c;
+    return out;
+  };
+  const auto was = clips_of(split), now = clips_of(back);
+  for (std::int64_t id : {2, 5, 7, 8}) {
+    EXPECT_EQ(now.at(id), was.at(id)) << "clip " << id << " did not come back as it was after the split; " << said_;
+  }
+  EXPECT_EQ(back, split) << said_;
+}
+
+const PartTrip kPartTrips[] = {
+    {"Triple25", "25", {{"set_clip_speed", {{"clip", 7}, {"speed", 3.0}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    {"Half25", "25", {{"set_clip_speed", {{"clip", 7}, {"speed", 0.5}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    {"Rev25", "25", {{"set_clip_speed", {{"clip", 7}, {"reversed", true}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"reversed", false}}}}},
+    {"Ramp25", "25", {{"set_speed_curve", {{"clip", 7}, {"preset", "montage"}}}}, {{"set_speed_curve", {{"clip", 7}}}}},
+    {"Triple2997", "30000/1001", {{"set_clip_speed", {{"clip", 7}, {"speed", 3.0}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    {"Ramp2997", "30000/1001", {{"set_speed_curve", {{"clip", 7}, {"preset", "hero"}}}}, {{"set_speed_curve", {{"clip", 7}}}}},
+    {"Half23976", "24000/1001", {{"set_clip_speed", {{"clip", 7}, {"speed", 0.5}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    {"RampVfr", "vfr", {{"set_speed_curve", {{"clip", 7}, {"preset", "ramp_up"}}}}, {{"set_speed_curve", {{"clip", 7}}}}},
+    {"TripleVfr", "vfr", {{"set_clip_speed", {{"clip", 7}, {"speed", 3.0}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    {"Half30", "30", {{"set_clip_speed", {{"clip", 7}, {"speed", 0.5}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trips, PartTrips, ::testing::ValuesIn(kPartTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The Magnet turned on over a gap on V1 ----------------------------------------------
 
