@@ -480,6 +480,7 @@ struct PartTrip {
   const char* rate;  // as ffmpeg takes it; "vfr": a variable-rate file
   std::vector<std::pair<std::string, json>> away;  // the part retimed
   std::vector<std::pair<std::string, json>> back;  // given back its whole's
+  std::vector<std::pair<std::string, json>> whole = {};  // clip 2 retimed before the split
 };
 
 class PartTrips : public RuleBreaks, public ::testing::WithParamInterface<PartTrip> {
@@ -529,6 +530,9 @@ class PartTrips : public RuleBreaks, public ::testing::WithParamInterface<PartTr
 TEST_P(PartTrips, ComeBackAsTheyWere) {
   const PartTrip& t = GetParam();
   ASSERT_NO_FATAL_FAILURE(open_at_rate(t.rate));
+  if (!t.whole.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(t.whole));
+  }
   ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 41.0 / 30}}}}));
   const json split = saved();
   ASSERT_EQ(places_of(split).count(7), 1u) << said_;
@@ -565,6 +569,13 @@ const PartTrip kPartTrips[] = {
      {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
     {"RampVfr", "vfr", {{"set_speed_curve", {{"clip", 7}, {"preset", "ramp_up"}}}}, {{"set_speed_curve", {{"clip", 7}}}}},
     {"TripleVfr", "vfr", {{"set_clip_speed", {{"clip", 7}, {"speed", 3.0}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
+    // Parts of a retimed whole: the part's own retime taken off again.
+    {"RevDoubleOffOn25", "25", {{"set_clip_speed", {{"clip", 7}, {"reversed", false}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"reversed", true}}}}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}, {"reversed", true}}}}},
+    {"DoubleOneTwo2997", "30000/1001", {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"speed", 2.0}}}}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"HalfOneHalfVfr", "vfr", {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}},
+     {{"set_clip_speed", {{"clip", 7}, {"speed", 0.5}}}}, {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
     {"Half30", "30", {{"set_clip_speed", {{"clip", 7}, {"speed", 0.5}}}}, {{"set_clip_speed", {{"clip", 7}, {"speed", 1.0}}}}},
 };
 
@@ -645,6 +656,28 @@ TEST_F(RuleBreaks, WindowNoopsAddNoUndoStep) {
   const json split = saved();
   ASSERT_NO_FATAL_FAILURE(set_magnet(false));
   ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  // Clip 2 held, dragged half a second to the right and back, let go where
+  // it was.
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  {
+    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      for (const auto& c : tracks[i].value("clips", json::array())) {
+        if (c.value("id", "") != "2") continue;
+        const Rect r = app().rect("track_lane:" + std::to_string(i));
+        const double zoom = app().global("TimelineState", "zoom").get<double>();
+        const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+        const double x0 = r.x + 45 * zoom - scroll, y0 = r.y + r.h / 2;
+        ASSERT_TRUE(mouse("press", x0, y0));
+        for (int k = 1; k <= 6; ++k) ASSERT_TRUE(mouse("move", x0 + 15 * zoom * k / 6, y0));
+        for (int k = 5; k >= 0; --k) ASSERT_TRUE(mouse("move", x0 + 15 * zoom * k / 6, y0));
+        ASSERT_TRUE(mouse("release", x0, y0));
+      }
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "a drag let go where it began marked the project changed";
   ASSERT_NO_FATAL_FAILURE(select("1"));
   ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
   ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
