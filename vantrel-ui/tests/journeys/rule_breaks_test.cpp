@@ -460,6 +460,10 @@ TEST_P(LibraryDrops, KeepTheRules) {
     return app().global("Session", "dirty") == true || !notice.empty();
   })) << "nothing changed and nothing was said";
   ASSERT_NO_FATAL_FAILURE(settle());
+  // The notice may come a moment after the change.
+  if (notice.empty()) {
+    app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 2s);
+  }
   const json after = saved();
   std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
             << "; fades " << transitions_of(after).dump() << "\n";
@@ -624,6 +628,10 @@ TEST_P(MagnetPacks, CloseTheHole) {
     return app().global("Session", "dirty") == true || !notice.empty();
   }, 10s)) << "the Magnet went on over the hole: nothing changed and nothing was said";
   ASSERT_NO_FATAL_FAILURE(settle());
+  // The notice may come a moment after the change.
+  if (notice.empty()) {
+    app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 2s);
+  }
   const json after = saved();
   std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
             << "\n";
@@ -760,6 +768,9 @@ TEST_P(WindowEdits, KeepTheRules) {
     return;
   }
   ASSERT_NO_FATAL_FAILURE(settle());
+  if (notice.empty()) {
+    app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 2s);
+  }
   const json after = saved();
   std::cout << e.name << ": " << notice << "; order " << after["timeline"]["order"].dump() << "; V1 "
             << text_of(spans_of(after, 1)) << "; V2 " << text_of(spans_of(after, 3)) << "; A1 " << text_of(spans_of(after, 2))
