@@ -186,13 +186,22 @@ TEST_P(MixedPlans, KeepTheRules) {
     ASSERT_NO_FATAL_FAILURE(plan(p.setup));
     ASSERT_NO_FATAL_FAILURE(save());
   }
-  cut_pairs_ = !p.link;
+  // The music linked to a pair is longer than it: its lead may be cut at
+  // the start of the timeline, in step all the same.
+  bool music_linked = false;
+  for (const auto& [tool, args] : p.setup) {
+    if (tool == "link_clips") music_linked |= std::find(args["clips"].begin(), args["clips"].end(), 8) != args["clips"].end();
+  }
+  cut_pairs_ = !p.link || music_linked;
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(p.link));
   ASSERT_NO_FATAL_FAILURE(plan(p.calls));
   const json after = saved();
   std::cout << said_;
   ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, said_));
+  if (music_linked) {
+    EXPECT_EQ(sync_fault(before, after), "") << said_;
+  }
   EXPECT_EQ(unnamed(before, after, said_), "") << said_;
   if (after == before) {
     // Refused: the line says why.
@@ -262,6 +271,16 @@ const MixedPlan kMixedPlans[] = {
       {"add_transition", {{"clip", 2}, {"transition", "crossfade"}}},
       {"move_clip", {{"clip", 7}, {"to_track", 1}, {"start", 0}}}},
      true, true, true},
+    // The music linked to clip 2 and its sound, starting half a second
+    // before them: a ripple before the group would take it past the start.
+    {"MusicLinkedRipple", {{"link_clips", {{"clips", json::array({2, 5, 8})}}}}, {{"ripple_delete", {{"clip", 1}}}}, false,
+     true},
+    {"MusicLinkedRemove", {{"link_clips", {{"clips", json::array({2, 5, 8})}}}}, {{"remove_clip", {{"clip", 1}}}}, false,
+     true},
+    {"MusicLinkedTrim", {{"link_clips", {{"clips", json::array({2, 5, 8})}}}},
+     {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.4}}}}, false, true},
+    {"MusicLinkedToStart", {{"link_clips", {{"clips", json::array({3, 6, 8})}}}},
+     {{"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 0}}}}, false, true},
     // A plan whose middle call is refused: the others go in as one step.
     {"PartlyRefused",
      {},
