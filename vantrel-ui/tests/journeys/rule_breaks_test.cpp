@@ -671,6 +671,65 @@ INSTANTIATE_TEST_SUITE_P(Packs, MagnetPacks,
                                            Packing{"JCutLinkOff", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The Magnet turned on over a hole on V1 while A1 is locked is refused and
+// said; A1 unlocked, a Delete of clip 1 under the Magnet then leaves V1
+// whole (the Magnet is not on over a hole, or the edit closes it).
+// Fault: the Magnet stays on over the hole, and the Delete keeps it: V1
+// starts at 1 s (black in the export).
+TEST_F(RuleBreaks, DISABLED_ARefusedPackLeavesNoHoleUnderTheMagnet) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, false));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(false));
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_track_locked", {{"track", 2}, {"locked", true}}}}));
+  ASSERT_NO_FATAL_FAILURE(save());
+  ASSERT_TRUE(app().click("toolbar_magnet"));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 10s))
+      << "the refused pack was not said";
+  std::cout << "notice: " << notice << "; the Magnet " << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_track_locked", {{"track", 2}, {"locked", false}}}}));
+  ASSERT_NO_FATAL_FAILURE(select("1"));
+  ASSERT_TRUE(app().key("Delete"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 5; })) << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "V1 " << text_of(spans_of(after, 1)) << "; the Magnet "
+            << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  if (app().global("TimelineState", "magnet_enabled") == true) {
+    EXPECT_EQ(main_track_fault(after, 1), "") << "a hole on V1 under the Magnet";
+  }
+}
+
+// The same with the pack done and then undone: Undo gives the hole back
+// with the Magnet on; a Delete of clip 1 then leaves V1 whole.
+// Fault: the Delete ripples by clip 1's length only and keeps the hole.
+TEST_F(RuleBreaks, DISABLED_AnUndonePackLeavesNoHoleUnderTheMagnet) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, false));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(false));
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
+  ASSERT_NO_FATAL_FAILURE(save());
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(main_track_fault(saved(), 1), "");
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json undone = saved();
+  std::cout << "undone: V1 " << text_of(spans_of(undone, 1)) << "; the Magnet "
+            << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  ASSERT_NO_FATAL_FAILURE(select("1"));
+  ASSERT_TRUE(app().key("Delete"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 5; })) << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  std::cout << "V1 " << text_of(spans_of(after, 1)) << "; the Magnet "
+            << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  if (app().global("TimelineState", "magnet_enabled") == true) {
+    EXPECT_EQ(main_track_fault(after, 1), "") << "a hole on V1 under the Magnet";
+  }
+}
+
 // ---- Window steps that change nothing ------------------------------------------------
 
 // After a split by the assistant, the Rate given the 1x a clip has in the
