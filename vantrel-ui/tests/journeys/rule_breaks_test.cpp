@@ -730,6 +730,30 @@ TEST_F(RuleBreaks, DISABLED_AnUndonePackLeavesNoHoleUnderTheMagnet) {
   }
 }
 
+// A file whose V1 has a hole (clips 2 and 3 and their sounds a second
+// later), opened with the Magnet on, then the assistant's remove_clip of
+// clip 1: V1 is whole after it.
+// Fault: the ripple moves the clips by clip 1's length only; V1 keeps its
+// hole, now at the start.
+TEST_F(RuleBreaks, DISABLED_AHoleFromTheFileIsClosedByTheNextRipple) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto id = c.at(0).get<int>();
+        if (id == 2 || id == 3 || id == 5 || id == 6) {
+          c.at(1)["timeline"]["start"]["value"] = c.at(1)["timeline"]["start"]["value"].get<std::int64_t>() + 30;
+        }
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NE(main_track_fault(before, 1), "");
+  ASSERT_NO_FATAL_FAILURE(plan({{"remove_clip", {{"clip", 1}}}}));
+  const json after = saved();
+  std::cout << said_ << "V1 " << text_of(spans_of(after, 1)) << "\n";
+  EXPECT_EQ(main_track_fault(after, 1), "") << "a hole on V1 under the Magnet: " << said_;
+}
+
 // ---- Window steps that change nothing ------------------------------------------------
 
 // After a split by the assistant, the Rate given the 1x a clip has in the
