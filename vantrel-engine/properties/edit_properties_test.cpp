@@ -4,7 +4,10 @@
 // take random sequences of the edits the window and the assistant send to the
 // engine, and after every step:
 //   (a) under the magnet the main track stays the track it was, with no gap
-//       between its clips when it had none;
+//       between its clips when it had none; and the magnet is never on over
+//       a gap of the main track: a toggle turns it on with its pack (undone
+//       with it, redone with it) or, refused, leaves it off and the project
+//       as it was, and an undo or redo that gives a gap back turns it off;
 //   (b) every link group keeps its members' offsets, unless the step moved
 //       one of them on its own: each of its moments (a picture and its own
 //       sound) always; two moments of it unless a ripple ran between them,
@@ -138,6 +141,7 @@ enum Kind : int {
   kUndo,
   kRedo,
   kMoveGroup,
+  kLock,
   kKinds
 };
 
@@ -146,7 +150,7 @@ const char* kind_name(int kind) {
                                 "ripple delete", "paste", "duplicate", "speed", "reverse", "ramp",
                                 "add transition", "set transition", "remove transition", "link", "add track",
                                 "remove track", "insert move", "move to new lane", "shift", "magnet", "link",
-                                "undo", "redo", "move group"};
+                                "undo", "redo", "move group", "lock"};
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
@@ -272,25 +276,19 @@ class Harness {
     const int kind = pick(step.kind, kKinds);
     const Snapshot before{project(), engine_.edit_rules(), action::arrange::main_lane(project().timeline)};
     const std::size_t undo_depth = engine_.history().undo_len();
-    if (kind == kMagnet || kind == kLinkage) {
+    if (kind == kLinkage) {
       EditRules rules = engine_.edit_rules();
-      const bool was = kind == kMagnet ? rules.magnet : rules.linkage;
-      (kind == kMagnet ? rules.magnet : rules.linkage) = (step.a & 1) != 0;
+      rules.linkage = (step.a & 1) != 0;
       engine_.set_edit_rules(rules);
-      // The window packs the main track as the magnet goes on.
-      const auto main = action::arrange::main_lane(project().timeline);
-      if (kind == kLinkage || was || !rules.magnet || !main) return {};
-      if (auto r = engine_.apply(Action::PackTrack{*main}); r && !(project() == before.project)) {
-        return round_trip(before.project);
-      }
       return {};
     }
-    if (kind == kUndo) {
-      engine_.undo();
-      return names_unique();
+    if (kind == kMagnet) {
+      std::string broke = toggle_magnet((step.a & 1) != 0, before, undo_depth);
+      return broke.empty() ? broke : broke + "\nbefore:" + describe(before.project) + "\nafter:" + describe(project());
     }
-    if (kind == kRedo) {
-      engine_.redo();
+    if (kind == kUndo || kind == kRedo) {
+      kind == kUndo ? engine_.undo() : engine_.redo();
+      if (auto broke = magnet_over_whole(kind == kUndo ? "an undo" : "a redo"); !broke.empty()) return broke;
       return names_unique();
     }
     std::vector<vm::ClipId> edited;
@@ -305,6 +303,9 @@ class Harness {
       }
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
       return {};
+    }
+    if (auto broke = magnet_over_whole("the step"); !broke.empty()) {
+      return broke + "\nbefore:" + describe(before.project) + "\nafter:" + describe(project());
     }
     if (project() == before.project) {
       if (engine_.history().undo_len() != undo_depth) return "a step that changed nothing added an undo step";
@@ -628,6 +629,12 @@ class Harness {
         if (!track) return std::nullopt;
         return Action::ShiftClips{*track, tick(pick(s.b, 300)), tick((s.c % 49) - 24)};
       }
+      case kLock: {
+        // The assistant's set_track_locked and the track header's lock.
+        const auto track = track_at(p, s.a);
+        if (!track) return std::nullopt;
+        return Action::SetTrackLocked{*track, (s.b & 1) != 0};
+      }
       default:
         return std::nullopt;
     }
@@ -775,6 +782,50 @@ class Harness {
       if (!at_cuts && c->timeline.start.value < lane_end) return {};
     }
     return "(g) a move or ripple along the main track was refused: " + error.to_string();
+  }
+
+  // (a): the magnet is on only over a main track without a gap, from the
+  // timeline's start on.
+  std::string magnet_over_whole(const std::string& after) const {
+    if (!engine_.edit_rules().magnet) return {};
+    const auto main = action::arrange::main_lane(project().timeline);
+    if (!main) return {};
+    int64_t end = 0;
+    for (const vm::Clip* c : project().timeline.track(*main)->sorted_clips()) {
+      if (c->timeline.start.value != end) {
+        return "(a) after " + after + " the magnet is on over a gap of the main track before clip " + c->id.display();
+      }
+      end = c->timeline.end_value();
+    }
+    return {};
+  }
+
+  // The window's Magnet button: on, it packs the main track in one undo
+  // step with the switch, or is refused and stays off.
+  std::string toggle_magnet(bool on, const Snapshot& before, std::size_t undo_depth) {
+    const uint64_t refusals = engine_.refusals();
+    if (auto r = engine_.set_magnet(on); !r) {
+      if (engine_.refusals() == refusals) return "a refused pack was not counted as refused";
+      if (engine_.edit_rules().magnet) return "(a) a refused pack (" + r.error().to_string() + ") left the magnet on";
+      if (!(project() == before.project)) return "a refused pack changed the project";
+      if (engine_.history().undo_len() != undo_depth) return "a refused pack added an undo step";
+      return {};
+    }
+    if (engine_.edit_rules().magnet != on) return "the magnet is not as the toggle asked";
+    if (auto broke = magnet_over_whole("the magnet turned on"); !broke.empty()) return broke;
+    if (project() == before.project) {
+      if (engine_.history().undo_len() != undo_depth) return "a toggle that changed nothing added an undo step";
+      return {};
+    }
+    if (!on || before.rules.magnet) return "a toggle changed the project without turning the magnet on";
+    const vm::Project packed = project();
+    if (!engine_.undo()) return "(e) the pack left nothing to undo";
+    if (!(project() == before.project)) return "(e) the undo of the pack did not give the project back";
+    if (engine_.edit_rules().magnet) return "(a) the undo of the pack left the magnet on";
+    if (!engine_.redo()) return "(e) the pack could not be redone";
+    if (!(project() == packed)) return "(e) the redo of the pack did not give the packed project";
+    if (!engine_.edit_rules().magnet) return "(a) the redo of the pack left the magnet off";
+    return magnet_over_whole("the redo of the pack");
   }
 
   std::string names_unique() const {
@@ -1016,8 +1067,10 @@ class Harness {
     const vm::Project after = project();
     if (!engine_.undo()) return "(e) the step left nothing to undo";
     if (!(project() == before)) return "(e) undo did not give the project back";
+    if (auto broke = magnet_over_whole("the step's undo"); !broke.empty()) return broke;
     if (!engine_.redo()) return "(e) the step could not be redone";
     if (!(project() == after)) return "(e) redo did not give the step's result";
+    if (auto broke = magnet_over_whole("the step's redo"); !broke.empty()) return broke;
     std::string text;
     try {
       text = vm::persist::project_to_text(after);
@@ -1184,6 +1237,12 @@ TEST(EditProperties, KeptCases) {
       {"a paste at a cut carries its transition no longer than the copy it now joins",
        {0, {0}, {{0, 10, 3, 0, 0, 572, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 0}}, true, true, 0},
        {{13, 0, 0, 0}, {8, 3, 373, 0}, {4, 75, 0, 0}}},
+      // The magnet turned on over a gap packs in one step with the switch.
+      {"the undo of the magnet's pack turns it off, its redo on",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0, 0}}, false, false, 1}, {{0, 0, 0, 58}, {22, 3, 0, 0}}},
+      {"the magnet's pack refused for a locked main track leaves it off",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 0, 0}}, false, true, 1},
+       {{0, 0, 0, 58}, {27, 0, 1, 0}, {22, 1, 0, 0}, {27, 0, 0, 0}, {6, 0, 0, 0}, {24, 0, 0, 0}, {22, 1, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

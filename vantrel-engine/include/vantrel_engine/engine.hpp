@@ -131,6 +131,18 @@ class Engine {
   const EditRules& edit_rules() const { return rules_; }
   void set_edit_rules(EditRules rules) { rules_ = rules; }
 
+  // The magnet and the main lane go together: it is never on while that
+  // lane has a gap. Turning it on packs the lane in the same undo step (none
+  // when the lane is whole); the undo of that step turns it off again and
+  // its redo on. A pack refused (a clip it would move on a locked track)
+  // leaves it off and returns why, counted as a refusal. An undo, a redo,
+  // an open, or an edit (a group at its end) that leaves a gap on the main
+  // lane turns it off, the project kept as it is.
+  EngineResult<void> set_magnet(bool on);
+  // Whether the main lane's clips follow each other from the timeline's
+  // start with no gap between them (true without a main lane).
+  bool main_lane_whole() const;
+
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
   // A plain field the engine's owner writes directly.
@@ -212,6 +224,8 @@ class Engine {
   // What every way of opening a file does once the project is in place.
   void after_open();
   bool step(bool undo);
+  // Turns the magnet off when the main lane has a gap.
+  void keep_magnet_true();
   EditContext context(bool dry_run = false);
   // render_generator's drawing, at a canvas of this size.
   std::optional<GeneratorFootprint> draw_footprint(const vm::Generator& generator, std::uint32_t width,
@@ -237,6 +251,8 @@ class Engine {
   uint64_t refusals_ = 0;
   std::optional<EngineError> last_refusal_;
   EditRules rules_;
+  // The history steps that turned the magnet on with their pack.
+  std::set<uint64_t> magnet_steps_;
   std::unique_ptr<MediaResources> media_;
   media_check::MediaCheck media_check_;
   std::set<vm::MediaId> unreadable_;
