@@ -107,8 +107,15 @@ void follow_magnet(WorkerState& w, const WorkerCommand& command) {
   if (on == shown) return;
   VLOG_INFO(kTarget, "the magnet follows the main track", {"enabled", on});
   post_magnet(w, on);
-  // A refused pack says why on its own.
-  if (!on && !toggle) tell(w, kMagnetOff);
+  // A refused pack says why on its own. A project just opened is told in
+  // the note that stays (the window clears a passing word as it shows the
+  // project).
+  if (on || toggle) return;
+  if (command.is<WorkerCommand::Open>() || command.is<WorkerCommand::RestoreAutosave>()) {
+    if (auto e = w.ui().publish_notice(kMagnetOff)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  } else {
+    tell(w, kMagnetOff);
+  }
 }
 
 void tell_window(WorkerState& w, const WorkerCommand& command, std::uint64_t refused) {

@@ -341,10 +341,9 @@ class TimelineRules : public AssistantJourney {
       ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
     } else {
       // A hole on V1 in the file: it opens as saved, the Magnet off and said.
-      std::string notice;
-      ASSERT_TRUE(app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }))
-          << "the Magnet's going off was not said";
-      EXPECT_EQ(notice, "The Magnet is off: the main track has a gap");
+      ASSERT_TRUE(app().wait_for([&] { return app().shown("error_ok"); })) << "the Magnet's going off was not said";
+      EXPECT_EQ(app().global("Session", "notice_message"), "The Magnet is off: the main track has a gap");
+      ASSERT_TRUE(app().click("error_ok"));
       ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }))
           << "the Magnet shows on over the hole";
     }

@@ -368,8 +368,7 @@ TEST(WorkerMagnet, AProjectOpenedWithAGapOnItsMainLaneOpensAsSavedWithTheMagnetO
   EXPECT_FALSE(f.w.flags.magnet);
   const auto rec = f.port->snapshot();
   EXPECT_EQ(rec.magnets, std::vector<bool>{false});
-  ASSERT_FALSE(rec.passing_notices.empty());
-  EXPECT_EQ(rec.passing_notices.back(), "The Magnet is off: the main track has a gap");
+  EXPECT_EQ(rec.notices, std::vector<std::string>{"The Magnet is off: the main track has a gap"});
 }
 
 TEST(WorkerClipboard, ABlockKeepsItsSpacingAndMovesRightAsOneWhenBlocked) {
