@@ -195,6 +195,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
     return vantrel_common::Err<EngineError>{std::move(*refused)};
   }
   if (history_.group_open() && changes_project(action)) history_.keep_group_base(project_);
+  const auto main_before = action::arrange::main_lane(project_.timeline);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
   if (!dispatched) {
@@ -241,7 +242,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   // removed, or emptied and taken away) may leave a lane with gaps there.
   // Inside a group the edits that follow still run under the magnet the
   // group began with; the group's end looks.
-  if (!history_.group_open()) keep_magnet_true();
+  if (!history_.group_open() && action::arrange::main_lane(project_.timeline) != main_before) keep_magnet_true();
   return std::move(done.outcome);
 }
 
@@ -300,6 +301,7 @@ void Engine::begin_group() {
   if (!history_.group_open()) {
     group_ids_ = project_.timeline.next_ids;
     group_revision_ = revision_;
+    group_main_ = action::arrange::main_lane(project_.timeline);
   }
   history_.begin_group();
 }
@@ -308,7 +310,7 @@ void Engine::commit_group() {
   group_ids_.reset();
   group_revision_.reset();
   history_.commit_group();
-  keep_magnet_true();
+  if (action::arrange::main_lane(project_.timeline) != group_main_) keep_magnet_true();
 }
 
 void Engine::rollback_group() {

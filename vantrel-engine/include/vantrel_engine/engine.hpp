@@ -135,9 +135,10 @@ class Engine {
   // lane has a gap. Turning it on packs the lane in the same undo step (none
   // when the lane is whole); the undo of that step turns it off again and
   // its redo on. A pack refused (a clip it would move on a locked track)
-  // leaves it off and returns why, counted as a refusal. An undo, a redo,
-  // an open, or an edit (a group at its end) that leaves a gap on the main
-  // lane turns it off, the project kept as it is.
+  // leaves it off and returns why, counted as a refusal. An undo, a redo or
+  // an open that leaves a gap on the main lane turns it off, the project
+  // kept as it is, and so does an edit (a group at its end) that makes
+  // another track with a gap the main lane.
   EngineResult<void> set_magnet(bool on);
   // Whether the main lane's clips follow each other from the timeline's
   // start with no gap between them (true without a main lane).
@@ -243,6 +244,8 @@ class Engine {
   // The revision when the open group began; none once the project changed
   // under the group in a way its rollback does not take back.
   std::optional<uint64_t> group_revision_;
+  // The main lane when the open group began.
+  std::optional<vm::TrackId> group_main_;
   // The ids lent to a copy's edits and not yet used here: clip, track,
   // marker and link ids, in this order.
   std::array<std::set<uint64_t>, 4> lent_;

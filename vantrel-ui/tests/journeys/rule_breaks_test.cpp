@@ -640,7 +640,8 @@ TEST_P(MagnetPacks, CloseTheHole) {
   const json before = saved();
   ASSERT_NE(main_track_fault(before, 1), "") << "the move left no hole: " << text_of(spans_of(before, 1));
   ASSERT_NO_FATAL_FAILURE(set_link(p.link));
-  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  // Refused, the Magnet goes back off.
+  ASSERT_TRUE(app().click("toolbar_magnet"));
   std::string notice;
   ASSERT_TRUE(app().wait_for([&] {
     notice = app().text("passing_notice_text");
@@ -654,6 +655,7 @@ TEST_P(MagnetPacks, CloseTheHole) {
   const json after = saved();
   std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
             << "\n";
+  EXPECT_EQ(app().global("TimelineState", "magnet_enabled"), after != before) << notice;
   if (after == before) return;  // refused, and said
   cut_pairs_ = p.jcut;
   ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
