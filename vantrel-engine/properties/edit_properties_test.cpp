@@ -4,7 +4,10 @@
 // take random sequences of the edits the window and the assistant send to the
 // engine, and after every step:
 //   (a) under the magnet the main track stays the track it was, with no gap
-//       between its clips when it had none;
+//       between its clips when it had none; and the magnet is never on over
+//       a gap of the main track: a toggle turns it on with its pack (undone
+//       with it, redone with it) or, refused, leaves it off and the project
+//       as it was, and an undo or redo that gives a gap back turns it off;
 //   (b) every link group keeps its members' offsets, unless the step moved
 //       one of them on its own: each of its moments (a picture and its own
 //       sound) always; two moments of it unless a ripple ran between them,
@@ -144,6 +147,7 @@ enum Kind : int {
   kRedo,
   kMoveGroup,
   kPlan,
+  kLock,
   kKinds
 };
 
@@ -152,7 +156,7 @@ const char* kind_name(int kind) {
                                 "ripple delete", "paste", "duplicate", "speed", "reverse", "ramp",
                                 "add transition", "set transition", "remove transition", "link", "add track",
                                 "remove track", "insert move", "move to new lane", "shift", "magnet", "link",
-                                "undo", "redo", "move group", "plan"};
+                                "undo", "redo", "move group", "plan", "lock"};
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
@@ -278,25 +282,19 @@ class Harness {
     const int kind = pick(step.kind, kKinds);
     const Snapshot before{project(), engine_.edit_rules(), action::arrange::main_lane(project().timeline)};
     const std::size_t undo_depth = engine_.history().undo_len();
-    if (kind == kMagnet || kind == kLinkage) {
+    if (kind == kLinkage) {
       EditRules rules = engine_.edit_rules();
-      const bool was = kind == kMagnet ? rules.magnet : rules.linkage;
-      (kind == kMagnet ? rules.magnet : rules.linkage) = (step.a & 1) != 0;
+      rules.linkage = (step.a & 1) != 0;
       engine_.set_edit_rules(rules);
-      // The window packs the main track as the magnet goes on.
-      const auto main = action::arrange::main_lane(project().timeline);
-      if (kind == kLinkage || was || !rules.magnet || !main) return {};
-      if (auto r = engine_.apply(Action::PackTrack{*main}); r && !(project() == before.project)) {
-        return round_trip(before.project);
-      }
       return {};
     }
-    if (kind == kUndo) {
-      engine_.undo();
-      return names_unique();
+    if (kind == kMagnet) {
+      std::string broke = toggle_magnet((step.a & 1) != 0, before, undo_depth);
+      return broke.empty() ? broke : broke + "\nbefore:" + describe(before.project) + "\nafter:" + describe(project());
     }
-    if (kind == kRedo) {
-      engine_.redo();
+    if (kind == kUndo || kind == kRedo) {
+      kind == kUndo ? engine_.undo() : engine_.redo();
+      if (auto broke = magnet_over_whole(kind == kUndo ? "an undo" : "a redo"); !broke.empty()) return broke;
       return names_unique();
     }
     if (kind == kPlan) return play_plan(step, before.project, undo_depth);
@@ -317,6 +315,9 @@ class Harness {
       }
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
       return {};
+    }
+    if (auto broke = magnet_over_whole("the step"); !broke.empty()) {
+      return broke + "\nbefore:" + describe(before.project) + "\nafter:" + describe(project());
     }
     if (vm::same_but_link_numbers(project(), before.project)) {
       if (!(project() == before.project)) return "a step that only renumbered link groups left them renumbered";
@@ -666,6 +667,12 @@ class Harness {
         if (!track) return std::nullopt;
         return Action::ShiftClips{*track, tick(pick(s.b, 300)), tick((s.c % 49) - 24)};
       }
+      case kLock: {
+        // The assistant's set_track_locked and the track header's lock.
+        const auto track = track_at(p, s.a);
+        if (!track) return std::nullopt;
+        return Action::SetTrackLocked{*track, (s.b & 1) != 0};
+      }
       default:
         return std::nullopt;
     }
@@ -879,6 +886,22 @@ class Harness {
     return {};
   }
 
+  // (a): the magnet is on only over a main track without a gap, from the
+  // timeline's start on.
+  std::string magnet_over_whole(const std::string& after) const {
+    if (!engine_.edit_rules().magnet) return {};
+    const auto main = action::arrange::main_lane(project().timeline);
+    if (!main) return {};
+    int64_t end = 0;
+    for (const vm::Clip* c : project().timeline.track(*main)->sorted_clips()) {
+      if (c->timeline.start.value != end) {
+        return "(a) after " + after + " the magnet is on over a gap of the main track before clip " + c->id.display();
+      }
+      end = c->timeline.end_value();
+    }
+    return {};
+  }
+
   // (h) Under the magnet with Link on, a retime of a pair (a picture of the
   // main track and its own sound playing with it, in a group of their own,
   // as every clip of the sound's track is) is not refused
@@ -936,6 +959,34 @@ class Harness {
     if (name.rfind(letters, 0) != 0 || name.size() == letters.size() || name[letters.size()] == '0') return false;
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(letters.size()), name.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  // The window's Magnet button: on, it packs the main track in one undo
+  // step with the switch, or is refused and stays off.
+  std::string toggle_magnet(bool on, const Snapshot& before, std::size_t undo_depth) {
+    const uint64_t refusals = engine_.refusals();
+    if (auto r = engine_.set_magnet(on); !r) {
+      if (engine_.refusals() == refusals) return "a refused pack was not counted as refused";
+      if (engine_.edit_rules().magnet) return "(a) a refused pack (" + r.error().to_string() + ") left the magnet on";
+      if (!(project() == before.project)) return "a refused pack changed the project";
+      if (engine_.history().undo_len() != undo_depth) return "a refused pack added an undo step";
+      return {};
+    }
+    if (engine_.edit_rules().magnet != on) return "the magnet is not as the toggle asked";
+    if (auto broke = magnet_over_whole("the magnet turned on"); !broke.empty()) return broke;
+    if (project() == before.project) {
+      if (engine_.history().undo_len() != undo_depth) return "a toggle that changed nothing added an undo step";
+      return {};
+    }
+    if (!on || before.rules.magnet) return "a toggle changed the project without turning the magnet on";
+    const vm::Project packed = project();
+    if (!engine_.undo()) return "(e) the pack left nothing to undo";
+    if (!(project() == before.project)) return "(e) the undo of the pack did not give the project back";
+    if (engine_.edit_rules().magnet) return "(a) the undo of the pack left the magnet on";
+    if (!engine_.redo()) return "(e) the pack could not be redone";
+    if (!(project() == packed)) return "(e) the redo of the pack did not give the packed project";
+    if (!engine_.edit_rules().magnet) return "(a) the redo of the pack left the magnet off";
+    return magnet_over_whole("the redo of the pack");
   }
 
   std::string names_unique() const {
@@ -1261,8 +1312,10 @@ class Harness {
     const vm::Project after = project();
     if (!engine_.undo()) return "(e) the step left nothing to undo";
     if (!(project() == before)) return "(e) undo did not give the project back";
+    if (auto broke = magnet_over_whole("the step's undo"); !broke.empty()) return broke;
     if (!engine_.redo()) return "(e) the step could not be redone";
     if (!(project() == after)) return "(e) redo did not give the step's result";
+    if (auto broke = magnet_over_whole("the step's redo"); !broke.empty()) return broke;
     std::string text;
     try {
       text = vm::persist::project_to_text(after);
@@ -1450,6 +1503,12 @@ TEST(EditProperties, KeptCases) {
        {{9, 641, 0, 0}, {5, 37, 0, 0}, {4, 7, 0, 0}, {11, 219, 0, 0}}},
       {"a sound retimed with a picture it had another speed than keeps in step with it",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
+      // The magnet turned on over a gap packs in one step with the switch.
+      {"the undo of the magnet's pack turns it off, its redo on",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0, 0}}, false, false, 1}, {{0, 0, 0, 58}, {22, 3, 0, 0}}},
+      {"the magnet's pack refused for a locked main track leaves it off",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 0, 0}}, false, true, 1},
+       {{0, 0, 0, 58}, {28, 0, 1, 0}, {22, 1, 0, 0}, {28, 0, 0, 0}, {6, 0, 0, 0}, {24, 0, 0, 0}, {22, 1, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/action/arrange.hpp>
 #include <vantrel_engine/action/project.hpp>
 #include <vantrel_engine/import.hpp>
 
@@ -57,6 +58,8 @@ void Engine::put_project(vm::Project project) {
   project_file_.reset();
   revision_ += 1;
   saved_revision_ = revision_;
+  magnet_steps_.clear();
+  keep_magnet_true();
 }
 
 void Engine::new_project() { put_project(untitled()); }
@@ -113,6 +116,55 @@ void Engine::after_open() {
   generator_preview_.reset();
   revision_ += 1;
   saved_revision_ = revision_;
+  // A file whose main track has a gap opens as it was saved, the magnet off.
+  magnet_steps_.clear();
+  keep_magnet_true();
+}
+
+bool Engine::main_lane_whole() const {
+  const auto main = action::arrange::main_lane(project_.timeline);
+  if (!main) return true;
+  const vm::Track* lane = project_.timeline.track(*main);
+  if (lane == nullptr) return true;
+  int64_t end = 0;
+  for (const vm::Clip* c : lane->sorted_clips()) {
+    if (c->timeline.start.value != end) return false;
+    end = c->timeline.end_value();
+  }
+  return true;
+}
+
+void Engine::keep_magnet_true() {
+  if (rules_.magnet && !main_lane_whole()) {
+    VLOG_INFO(kTarget, "magnet turned off: the main lane has a gap");
+    rules_.magnet = false;
+  }
+}
+
+EngineResult<void> Engine::set_magnet(bool on) {
+  if (!on || rules_.magnet) {
+    rules_.magnet = on;
+    return {};
+  }
+  const auto main = action::arrange::main_lane(project_.timeline);
+  if (!main || main_lane_whole()) {
+    rules_.magnet = true;
+    return {};
+  }
+  const std::size_t depth = history_.undo_len();
+  const uint64_t newest = history_.newest_undo_step();
+  rules_.magnet = true;
+  auto packed = apply(Action::PackTrack{*main});
+  if (!packed) {
+    rules_.magnet = false;
+    return vantrel_common::Err<EngineError>{std::move(packed).error()};
+  }
+  // Inside an open group the pack is part of a larger step, whose undo
+  // leaves the gap for keep_magnet_true to find.
+  if (!history_.group_open() && (history_.undo_len() != depth || history_.newest_undo_step() != newest)) {
+    magnet_steps_.insert(history_.newest_undo_step());
+  }
+  return {};
 }
 
 EngineResult<ActionOutcome> Engine::apply(Action action) { return apply_with(std::move(action), false); }
@@ -147,6 +199,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   // The project as the action finds it: a step is judged by what it leaves.
   std::optional<vm::Project> found;
   if (edit) found = project_;
+  const auto main_before = action::arrange::main_lane(project_.timeline);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
   if (!dispatched) {
@@ -190,6 +243,11 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   // project is then not the one the group began with.
   if (history_.group_open() && revision_ != revision_before && !done.inverse) group_revision_.reset();
   if (done.inverse) history_.record(std::move(done.inverse));
+  // An edit that leaves another track the main lane (the first one
+  // removed, or emptied and taken away) may leave a lane with gaps there.
+  // Inside a group the edits that follow still run under the magnet the
+  // group began with; the group's end looks.
+  if (!history_.group_open() && action::arrange::main_lane(project_.timeline) != main_before) keep_magnet_true();
   return std::move(done.outcome);
 }
 
@@ -236,6 +294,11 @@ bool Engine::step(bool undo) {
   if (history_.group_open()) group_revision_.reset();
   revision_ += 1;
   prune_decoder_pool();
+  // The step that turned the magnet on with its pack takes it back off, and
+  // brings it on again; any other step that gives the main lane a gap
+  // back turns it off.
+  if (magnet_steps_.contains(step)) rules_.magnet = !undo;
+  keep_magnet_true();
   return true;
 }
 
@@ -243,6 +306,7 @@ void Engine::begin_group() {
   if (!history_.group_open()) {
     group_ids_ = project_.timeline.next_ids;
     group_revision_ = revision_;
+    group_main_ = action::arrange::main_lane(project_.timeline);
   }
   history_.begin_group();
 }
@@ -273,7 +337,9 @@ bool Engine::commit_group() {
     prune_decoder_pool();
     return false;
   }
-  return history_.commit_group();
+  const bool recorded = history_.commit_group();
+  if (action::arrange::main_lane(project_.timeline) != group_main_) keep_magnet_true();
+  return recorded;
 }
 
 void Engine::rollback_group() {

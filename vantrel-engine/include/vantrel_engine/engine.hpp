@@ -137,6 +137,19 @@ class Engine {
   const EditRules& edit_rules() const { return rules_; }
   void set_edit_rules(EditRules rules) { rules_ = rules; }
 
+  // The magnet and the main lane go together: it is never on while that
+  // lane has a gap. Turning it on packs the lane in the same undo step (none
+  // when the lane is whole); the undo of that step turns it off again and
+  // its redo on. A pack refused (a clip it would move on a locked track)
+  // leaves it off and returns why, counted as a refusal. An undo, a redo or
+  // an open that leaves a gap on the main lane turns it off, the project
+  // kept as it is, and so does an edit (a group at its end) that makes
+  // another track with a gap the main lane.
+  EngineResult<void> set_magnet(bool on);
+  // Whether the main lane's clips follow each other from the timeline's
+  // start with no gap between them (true without a main lane).
+  bool main_lane_whole() const;
+
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
   // A plain field the engine's owner writes directly.
@@ -221,6 +234,8 @@ class Engine {
   // Whether the project is `found` again, the numbers of link groups aside;
   // if only those differ, `found` is put back in its place.
   bool leaves_as_found(vm::Project& found);
+  // Turns the magnet off when the main lane has a gap.
+  void keep_magnet_true();
   EditContext context(bool dry_run = false);
   // render_generator's drawing, at a canvas of this size.
   std::optional<GeneratorFootprint> draw_footprint(const vm::Generator& generator, std::uint32_t width,
@@ -238,6 +253,8 @@ class Engine {
   // The revision when the open group began; none once the project changed
   // under the group in a way its rollback does not take back.
   std::optional<uint64_t> group_revision_;
+  // The main lane when the open group began.
+  std::optional<vm::TrackId> group_main_;
   // The ids lent to a copy's edits and not yet used here: clip, track,
   // marker and link ids, in this order.
   std::array<std::set<uint64_t>, 4> lent_;
@@ -246,6 +263,8 @@ class Engine {
   uint64_t refusals_ = 0;
   std::optional<EngineError> last_refusal_;
   EditRules rules_;
+  // The history steps that turned the magnet on with their pack.
+  std::set<uint64_t> magnet_steps_;
   std::unique_ptr<MediaResources> media_;
   media_check::MediaCheck media_check_;
   std::set<vm::MediaId> unreadable_;

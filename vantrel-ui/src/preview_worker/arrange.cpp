@@ -198,13 +198,4 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
   publish_projection(w);
 }
 
-void pack_main_track(WorkerState& w) {
-  const auto main = main_lane(w.engine.project());
-  if (!main) return;
-  if (auto e = apply_action(w.engine, ve::Action::PackTrack{*main})) {
-    VLOG_ERROR(kTarget, "magnet pack failed: " + *e, {"track", main->value});
-  }
-  publish_projection(w);
-}
-
 }  // namespace vantrel_ui::preview_worker

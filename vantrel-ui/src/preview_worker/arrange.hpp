@@ -13,6 +13,5 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c);
 void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& c);
 void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c);
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c);
-void pack_main_track(WorkerState& w);
 
 }  // namespace vantrel_ui::preview_worker

@@ -88,6 +88,36 @@ const ShownPlacement* moved_since_shown(const WorkerState& w, const WorkerComman
 // had refused `refused` actions: the window is told why; or it was done and
 // its handler had something to tell of it (`tell`). Only the user's: what the
 // program sends by itself is no one's to be told of.
+constexpr const char* kMagnetOff = "The Magnet is off: the main track has a gap";
+
+void post_magnet(WorkerState& w, bool on) {
+  if (auto e = w.ui().publish_magnet(on)) VLOG_ERROR(kTarget, "failed to publish the magnet: " + *e);
+}
+
+// The session's magnet as the engine left it after the command, and the
+// window's button with it where it shows another state: the engine never
+// keeps it on over a gap of the main track (a pack refused, the step that
+// packed undone, a file opened with a gap) and turns it on again with the
+// redo of the step that did.
+void follow_magnet(WorkerState& w, const WorkerCommand& command) {
+  const bool on = w.engine.edit_rules().magnet;
+  const auto* toggle = std::get_if<WorkerCommand::SetMagnet>(&command.value);
+  const bool shown = toggle ? toggle->on : w.flags.magnet;
+  w.flags.magnet = on;
+  if (on == shown) return;
+  VLOG_INFO(kTarget, "the magnet follows the main track", {"enabled", on});
+  post_magnet(w, on);
+  // A refused pack says why on its own. A project just opened is told in
+  // the note that stays (the window clears a passing word as it shows the
+  // project).
+  if (on || toggle) return;
+  if (command.is<WorkerCommand::Open>() || command.is<WorkerCommand::RestoreAutosave>()) {
+    if (auto e = w.ui().publish_notice(kMagnetOff)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  } else {
+    tell(w, kMagnetOff);
+  }
+}
+
 void tell_window(WorkerState& w, const WorkerCommand& command, std::uint64_t refused) {
   std::optional<std::string> reason = std::exchange(w.refusal, std::nullopt);
   std::optional<std::string> told = std::exchange(w.told, std::nullopt);
@@ -166,7 +196,13 @@ bool admit(WorkerState& w, WorkerCommand& command) {
           [](C::CheckMedia&) { return true; },
           [](C::SetLinkage&) { return true; },
           [&](C::SetMagnet& c) {
-            w.flags.magnet = c.on;
+            // The project now open gets no pack it was not shown for: over
+            // a gap of its main track the magnet stays off.
+            w.flags.magnet = c.on && w.engine.main_lane_whole();
+            if (w.flags.magnet != c.on) {
+              post_magnet(w, false);
+              if (auto e = w.ui().publish_passing_notice(kMagnetOff)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+            }
             return false;
           },
           [&](C::Save&) {
@@ -308,10 +344,13 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Duplicate& c) { handle_duplicate(w, c); },
           [&](C::Unlink& c) { handle_unlink(w, c); },
           [&](C::SetMagnet& c) {
-            w.flags.magnet = c.on;
-            w.engine.set_edit_rules(edit_rules(w.flags));
-            VLOG_INFO(kTarget, "main-track magnet toggled", {"enabled", c.on});
-            if (c.on) pack_main_track(w);
+            // Turned on, it packs the main track in the same undo step; a
+            // pack refused leaves it off (follow_magnet tells the window).
+            if (auto r = w.engine.set_magnet(c.on); !r) {
+              VLOG_ERROR(kTarget, "magnet pack failed: " + said(w.engine, r.error()));
+            }
+            VLOG_INFO(kTarget, "main-track magnet toggled", {"asked", c.on}, {"enabled", w.engine.edit_rules().magnet});
+            publish_projection(w);
           },
           [&](C::SetLinkage& c) {
             w.flags.linkage = c.on;
@@ -364,6 +403,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
     publish_projection(w);
   }
   if (transitions) tell_lost_transitions(w, *transitions);
+  follow_magnet(w, command);
   tell_window(w, command, refused);
 }
 

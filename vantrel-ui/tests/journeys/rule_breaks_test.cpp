@@ -634,7 +634,8 @@ TEST_P(MagnetPacks, CloseTheHole) {
   const json before = saved();
   ASSERT_NE(main_track_fault(before, 1), "") << "the move left no hole: " << text_of(spans_of(before, 1));
   ASSERT_NO_FATAL_FAILURE(set_link(p.link));
-  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  // Refused, the Magnet goes back off.
+  ASSERT_TRUE(app().click("toolbar_magnet"));
   std::string notice;
   ASSERT_TRUE(app().wait_for([&] {
     notice = app().text("passing_notice_text");
@@ -648,6 +649,7 @@ TEST_P(MagnetPacks, CloseTheHole) {
   const json after = saved();
   std::cout << "notice: " << notice << "; V1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
             << "\n";
+  EXPECT_EQ(app().global("TimelineState", "magnet_enabled"), after != before) << notice;
   if (after == before) return;  // refused, and said
   cut_pairs_ = p.jcut;
   ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, notice));
@@ -666,11 +668,9 @@ INSTANTIATE_TEST_SUITE_P(Packs, MagnetPacks,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Magnet turned on over a hole on V1 while A1 is locked is refused and
-// said; A1 unlocked, a Delete of clip 1 under the Magnet then leaves V1
-// whole (the Magnet is not on over a hole, or the edit closes it).
-// Fault: the Magnet stays on over the hole, and the Delete keeps it: V1
-// starts at 1 s (black in the export).
-TEST_F(RuleBreaks, DISABLED_ARefusedPackLeavesNoHoleUnderTheMagnet) {
+// said, and its button shows it off; A1 unlocked, a Delete of clip 1 then
+// leaves no hole under the Magnet.
+TEST_F(RuleBreaks, ARefusedPackLeavesNoHoleUnderTheMagnet) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, false));
   ASSERT_NO_FATAL_FAILURE(set_magnet(false));
   ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
@@ -681,6 +681,8 @@ TEST_F(RuleBreaks, DISABLED_ARefusedPackLeavesNoHoleUnderTheMagnet) {
   ASSERT_TRUE(app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 10s))
       << "the refused pack was not said";
   std::cout << "notice: " << notice << "; the Magnet " << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  EXPECT_NE(notice.find("Couldn't close the gaps of the main track"), std::string::npos) << notice;
+  EXPECT_EQ(app().global("TimelineState", "magnet_enabled"), false) << "the Magnet shows on over the hole";
   ASSERT_NO_FATAL_FAILURE(plan({{"set_track_locked", {{"track", 2}, {"locked", false}}}}));
   ASSERT_NO_FATAL_FAILURE(select("1"));
   ASSERT_TRUE(app().key("Delete"));
@@ -694,10 +696,10 @@ TEST_F(RuleBreaks, DISABLED_ARefusedPackLeavesNoHoleUnderTheMagnet) {
   }
 }
 
-// The same with the pack done and then undone: Undo gives the hole back
-// with the Magnet on; a Delete of clip 1 then leaves V1 whole.
-// Fault: the Delete ripples by clip 1's length only and keeps the hole.
-TEST_F(RuleBreaks, DISABLED_AnUndonePackLeavesNoHoleUnderTheMagnet) {
+// The same with the pack done and then undone: Undo gives the hole back and
+// turns the Magnet off with it, Redo packs again with the Magnet on; undone
+// again, a Delete of clip 1 leaves no hole under the Magnet.
+TEST_F(RuleBreaks, AnUndonePackLeavesNoHoleUnderTheMagnet) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, false));
   ASSERT_NO_FATAL_FAILURE(set_magnet(false));
   ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3}}}}));
@@ -712,6 +714,18 @@ TEST_F(RuleBreaks, DISABLED_AnUndonePackLeavesNoHoleUnderTheMagnet) {
   const json undone = saved();
   std::cout << "undone: V1 " << text_of(spans_of(undone, 1)) << "; the Magnet "
             << app().global("TimelineState", "magnet_enabled").dump() << "\n";
+  EXPECT_NE(main_track_fault(undone, 1), "") << "the undo did not give the hole back";
+  EXPECT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }))
+      << "the Magnet shows on over the hole the undo gave back";
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == true; }))
+      << "the redo of the pack left the Magnet off";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(main_track_fault(saved(), 1), "");
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(saved(), undone);
   ASSERT_NO_FATAL_FAILURE(select("1"));
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 5; })) << app().text("passing_notice_text");
@@ -725,11 +739,11 @@ TEST_F(RuleBreaks, DISABLED_AnUndonePackLeavesNoHoleUnderTheMagnet) {
 }
 
 // A file whose V1 has a hole (clips 2 and 3 and their sounds a second
-// later), opened with the Magnet on, then the assistant's remove_clip of
-// clip 1: V1 is whole after it.
-// Fault: the ripple moves the clips by clip 1's length only; V1 keeps its
-// hole, now at the start.
-TEST_F(RuleBreaks, DISABLED_AHoleFromTheFileIsClosedByTheNextRipple) {
+// later), opened with the Magnet on: it opens as it was saved, the Magnet
+// off and said. The assistant's remove_clip of clip 1 then leaves no hole
+// under the Magnet, and the Magnet turned on closes V1.
+TEST_F(RuleBreaks, AHoleFromTheFileOpensWithTheMagnetOff) {
+  magnet_after_open_ = false;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
     for (auto& t : project["timeline"]["tracks"]) {
       for (auto& c : t.at(1)["clips"]) {
@@ -741,11 +755,16 @@ TEST_F(RuleBreaks, DISABLED_AHoleFromTheFileIsClosedByTheNextRipple) {
     }
   }));
   const json before = read_json(project_);
-  ASSERT_NE(main_track_fault(before, 1), "");
+  ASSERT_NE(main_track_fault(before, 1), "") << "the open changed the file";
   ASSERT_NO_FATAL_FAILURE(plan({{"remove_clip", {{"clip", 1}}}}));
   const json after = saved();
   std::cout << said_ << "V1 " << text_of(spans_of(after, 1)) << "\n";
-  EXPECT_EQ(main_track_fault(after, 1), "") << "a hole on V1 under the Magnet: " << said_;
+  if (app().global("TimelineState", "magnet_enabled") == true) {
+    EXPECT_EQ(main_track_fault(after, 1), "") << "a hole on V1 under the Magnet: " << said_;
+  }
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(main_track_fault(saved(), 1), "") << "the Magnet turned on left a hole on V1";
 }
 
 // ---- Window steps that change nothing ------------------------------------------------

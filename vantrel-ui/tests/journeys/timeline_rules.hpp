@@ -337,7 +337,16 @@ class TimelineRules : public AssistantJourney {
     const std::size_t clips = saved_clips(project).size();
     ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips && app().global("Session", "opening") == false; }))
         << app().global("Session", "project").dump();
-    ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+    if (magnet_after_open_) {
+      ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+    } else {
+      // A hole on V1 in the file: it opens as saved, the Magnet off and said.
+      ASSERT_TRUE(app().wait_for([&] { return app().shown("error_ok"); })) << "the Magnet's going off was not said";
+      EXPECT_EQ(app().global("Session", "notice_message"), "The Magnet is off: the main track has a gap");
+      ASSERT_TRUE(app().click("error_ok"));
+      ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }))
+          << "the Magnet shows on over the hole";
+    }
     ASSERT_EQ(app().global("TimelineState", "linkage_enabled"), true);
     ASSERT_TRUE(app().click("toolbar_fit"));
     ASSERT_NO_FATAL_FAILURE(save());
@@ -544,6 +553,8 @@ class TimelineRules : public AssistantJourney {
   std::string opened_;  // the file as first saved
   std::string said_;    // the last plan's lines
   bool cut_pairs_ = false;  // the project holds J or L cuts
+  // Whether the project opened shows the Magnet on (off: its V1 has a hole).
+  bool magnet_after_open_ = true;
 };
 
 }  // namespace journeys

@@ -519,6 +519,9 @@ class UndoneTracks : public TimelineRules, public ::testing::WithParamInterface<
 
 TEST_P(UndoneTracks, LeaveTheOrderAsItWas) {
   const std::vector<int> order = GetParam();
+  // Track 3 first: its one clip at 5 s makes a main track with a gap, which
+  // opens with the Magnet off.
+  magnet_after_open_ = order.front() != 3;
   ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
     json& tracks = project["timeline"]["tracks"];
     json overlay = tracks.at(0).at(1);

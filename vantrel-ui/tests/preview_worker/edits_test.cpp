@@ -305,6 +305,73 @@ TEST(WorkerMagnet, SwitchingItOnPacksTheMainLaneInOneStep) {
   EXPECT_EQ(f.start(b), 180);
 }
 
+// The magnet is never on over a gap of the main lane: the window's button
+// is told whenever the worker's magnet is not the state it last asked for.
+TEST(WorkerMagnet, ARefusedPackLeavesItOffAndSaysWhy) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 60, 60);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetTrackFlag{WorkerFixture::id(main), pw::TrackFlag::Locked, true}));
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetMagnet{true}));
+  EXPECT_FALSE(f.w.flags.magnet);
+  EXPECT_FALSE(f.engine.edit_rules().magnet);
+  EXPECT_EQ(f.start(a), 60);
+  const auto rec = f.port->snapshot();
+  EXPECT_EQ(rec.magnets, std::vector<bool>{false});
+  ASSERT_FALSE(rec.passing_notices.empty());
+  EXPECT_EQ(rec.passing_notices.back().rfind("Couldn't close the gaps of the main track: ", 0), 0u)
+      << rec.passing_notices.back();
+  // Unlocked, a ripple under no magnet keeps the gap where it was; turned
+  // on now, it packs.
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetTrackFlag{WorkerFixture::id(main), pw::TrackFlag::Locked, false}));
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetMagnet{true}));
+  EXPECT_TRUE(f.w.flags.magnet);
+  EXPECT_EQ(f.start(a), 0);
+  EXPECT_EQ(f.port->snapshot().magnets, std::vector<bool>{false}) << "the button was told what it shows already";
+}
+
+TEST(WorkerMagnet, TheUndoOfItsPackTurnsItOffAndTheRedoOn) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 0, 30), b = f.solid(main, 60, 30);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetMagnet{true}));
+  ASSERT_EQ(f.start(b), 30);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::Undo{}));
+  EXPECT_EQ(f.start(b), 60);
+  EXPECT_FALSE(f.w.flags.magnet) << "the magnet stayed on over the gap the undo gave back";
+  auto rec = f.port->snapshot();
+  EXPECT_EQ(rec.magnets, std::vector<bool>{false});
+  ASSERT_FALSE(rec.passing_notices.empty());
+  EXPECT_EQ(rec.passing_notices.back(), "The Magnet is off: the main track has a gap");
+  pw::dispatch(f.w, WorkerFixture::by_user(C::Redo{}));
+  EXPECT_EQ(f.start(b), 30);
+  EXPECT_TRUE(f.w.flags.magnet);
+  EXPECT_EQ(f.port->snapshot().magnets, (std::vector<bool>{false, true}));
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteClips{{WorkerFixture::id(a)}}));
+  EXPECT_EQ(f.start(b), 0) << "the delete under the magnet left a gap";
+}
+
+TEST(WorkerMagnet, AProjectOpenedWithAGapOnItsMainLaneOpensAsSavedWithTheMagnetOff) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto b = f.solid(main, 60, 30);
+  const std::filesystem::path file = f.dir / "Gap.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  pw::dispatch(f.w, WorkerFixture::by_user(C::NewSession{}));
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SetMagnet{true}));
+  ASSERT_TRUE(f.w.flags.magnet);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::Open{file}));
+  EXPECT_EQ(f.start(b), 60) << "the open changed the project";
+  EXPECT_FALSE(f.engine.has_unsaved_changes());
+  EXPECT_FALSE(f.w.flags.magnet);
+  const auto rec = f.port->snapshot();
+  EXPECT_EQ(rec.magnets, std::vector<bool>{false});
+  EXPECT_EQ(rec.notices, std::vector<std::string>{"The Magnet is off: the main track has a gap"});
+}
+
 TEST(WorkerClipboard, ABlockKeepsItsSpacingAndMovesRightAsOneWhenBlocked) {
   WorkerFixture f;
   f.w.flags.magnet = false;

@@ -32,6 +32,7 @@ struct Record {
   std::vector<std::optional<vm::MediaId>> evictions;
   std::vector<std::uint64_t> eviction_epochs;  // the media epoch each eviction carried
   std::vector<std::size_t> mixes;  // clips per handed mix
+  std::vector<bool> magnets;  // each magnet state the window was told to show
   std::vector<std::string> order;  // call names in order
   std::vector<std::int64_t> worth_asked;  // the ticks the worker asked were worth drawing
 };
@@ -104,6 +105,9 @@ class RecordingPort final : public UiPort {
   }
   PostError publish_passing_notice(std::string text) override {
     return add("notice", [&] { r_.passing_notices.push_back(std::move(text)); });
+  }
+  PostError publish_magnet(bool on) override {
+    return add("magnet", [&] { r_.magnets.push_back(on); });
   }
   PostError publish_notice(std::string text) override {
     return add("note", [&] { r_.notices.push_back(std::move(text)); });

@@ -139,6 +139,13 @@ class UiPort {
     (void)title;
     return std::nullopt;
   }
+  // TimelineState.magnet_enabled: the magnet is on or off other than the
+  // window last asked (its pack refused, the step that turned it on undone
+  // or redone, a project opened with a gap on its main track).
+  virtual PostError publish_magnet(bool on) {
+    (void)on;
+    return std::nullopt;
+  }
   // Session.keyframe_commit_epoch += 1 (a transform commit wrote keyframes).
   virtual PostError bump_keyframe_commit_epoch() = 0;
   // Drops the UI-side caches keyed by media id (thumbnail, waveform and

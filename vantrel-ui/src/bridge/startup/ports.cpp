@@ -137,6 +137,12 @@ class QtUiPort final : public pw::UiPort {
     return outcome(posted::post_passing_notice(session_, std::move(text)));
   }
 
+  PostError publish_magnet(bool on) override {
+    return outcome(session_.post([on](Session& s) {
+      if (UiGlobals* g = s.globals()) g->timeline_state()->set_magnet_enabled(on);
+    }));
+  }
+
   PostError publish_notice(std::string text) override {
     return outcome(posted::post_notice(session_, std::move(text)));
   }
