@@ -1184,6 +1184,14 @@ TEST(EditProperties, KeptCases) {
       {"a paste at a cut carries its transition no longer than the copy it now joins",
        {0, {0}, {{0, 10, 3, 0, 0, 572, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 0}}, true, true, 0},
        {{13, 0, 0, 0}, {8, 3, 373, 0}, {4, 75, 0, 0}}},
+      // Two pictures of the main track linked together, each sound in a
+      // group of its own: the sounds lie from cut to cut and make way.
+      {"a picture moved along the main track past its linked neighbour, the sounds in no group making way",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 1, 1, 1}, {0, 6, 1, 0, 0, 0, 1, 1}}, true, true, 2},
+       {{5, 70, 0, 0}, {16, 911, 272, 0}, {0, 11, 0, 55}}},
+      {"a slowed pair split, linked to a picture before it and moved along under the magnet, its sound making way",
+       {0, {0}, {{0, 6, 0, 0, 0, 1, 0, 0}, {0, 37, 1, 0, 2, 429, 1, 0}}, false, false, 1},
+       {{4, 380, 0, 0}, {22, 3, 0, 0}, {16, 362, 0, 0}, {19, 0, 0, 56}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

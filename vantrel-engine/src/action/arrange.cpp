@@ -727,9 +727,12 @@ bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, v
 // the way (a sound put down within a picture) refuses the move.
 void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId main) {
   std::unordered_set<int64_t> cuts;
+  // The picture of the lane starting at each of its cuts.
+  std::unordered_map<int64_t, vm::ClipId> picture_at;
   for (const vm::Clip* c : p.timeline.track(main)->sorted_clips()) {
     cuts.insert(c->timeline.start.value);
     cuts.insert(c->timeline.end_value());
+    picture_at.try_emplace(c->timeline.start.value, c->id);
   }
   for (vm::TrackId id : p.timeline.order) {
     const vm::Track* t = p.timeline.track(id);
@@ -763,6 +766,15 @@ void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId mai
     if (!in_the_way) continue;
     std::sort(carried.begin(), carried.end(), [](const Carried& x, const Carried& y) { return x.to < y.to; });
     for (const vm::Clip* c : loose) {
+      // It goes where the picture it starts under goes: the lane's order,
+      // not only the sounds carried on this track, places it (a picture
+      // moved with no sound here moves the room under it too).
+      if (const auto under = picture_at.find(c->timeline.start.value); under != picture_at.end()) {
+        if (const auto now = a.current(under->second); now && now->first == main) {
+          a.shift(c->id, now->second.timeline.start.value - c->timeline.start.value);
+          continue;
+        }
+      }
       int64_t at = c->timeline.start.value;
       for (const Carried& m : carried) {
         if (m.from < c->timeline.start.value) at -= m.length;
