@@ -1189,9 +1189,15 @@ TEST(EditProperties, KeptCases) {
       {"a picture moved along the main track past its linked neighbour, the sounds in no group making way",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 1, 1, 1}, {0, 6, 1, 0, 0, 0, 1, 1}}, true, true, 2},
        {{5, 70, 0, 0}, {16, 911, 272, 0}, {0, 11, 0, 55}}},
+      {"a picture moved along the main track with Link off past pictures a clip in no group lay under, which goes aside",
+       {0, {0}, {{0, 14, 3, 0, 0, 0, 1, 0}, {0, 13, 0, 0, 5, 1, 0, 1}, {0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 0},
+       {{23, 3, 0, 0}, {4, 0, 0, 0}, {16, 468, 148, 0}, {0, 104, 0, 66}}},
       {"a slowed pair split, linked to a picture before it and moved along under the magnet, its sound making way",
        {0, {0}, {{0, 6, 0, 0, 0, 1, 0, 0}, {0, 37, 1, 0, 2, 429, 1, 0}}, false, false, 1},
        {{4, 380, 0, 0}, {22, 3, 0, 0}, {16, 362, 0, 0}, {19, 0, 0, 56}}},
+      {"a picture moved along the main track with Link off from under a clip in no group, which goes aside",
+       {1, {0}, {{0, 17, 1, 0, 0, 0, 0, 1}, {0, 35, 0, 0, 5, 267, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 1},
+       {{5, 0, 0, 0}, {0, 0, 0, 841}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);
