@@ -1675,6 +1675,32 @@ std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrange
   }
   return std::nullopt;
 }
+
+// Under the magnet, whether the edit leaves a gap between the clips of a
+// main lane that had none (its clips only move along it).
+std::optional<EngineError> parts_main_lane(const EditContext& ctx, const Arrangement& a, const std::string& what) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  const auto main = main_lane(tl);
+  if (!ctx.rules.magnet || !main) return std::nullopt;
+  const auto whole = [](std::vector<std::pair<int64_t, int64_t>> spans) {
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+      if (spans[k].first != spans[k - 1].second) return false;
+    }
+    return true;
+  };
+  std::vector<std::pair<int64_t, int64_t>> was, now;
+  for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
+    was.emplace_back(c->timeline.start.value, c->timeline.end_value());
+    if (const auto left = a.current(c->id); left && left->first == *main) {
+      now.emplace_back(left->second.timeline.start.value, left->second.timeline.end_value());
+    }
+  }
+  if (!whole(std::move(was)) || whole(std::move(now))) return std::nullopt;
+  return EngineError(vm::ProjectError::InvalidParameter{
+      "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
+      " would leave one; insert a clip there instead, or turn the magnet off"});
+}
 }  // namespace
 
 EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
@@ -1690,6 +1716,10 @@ EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::Ra
   if (delta.value > 0) {
     if (auto e = opens_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   }
+  // Shifted earlier, clips of the main lane may pass the clips before them
+  // (into the room before the lane's first clip): a lane that was whole
+  // stays whole, or the shift is refused as one that opens a gap.
+  if (auto e = parts_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   return std::move(a).commit(ctx);
 }
 
