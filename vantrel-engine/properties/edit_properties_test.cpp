@@ -1509,6 +1509,28 @@ TEST(EditProperties, KeptCases) {
       {"the magnet's pack refused for a locked main track leaves it off",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 0, 0}}, false, true, 1},
        {{0, 0, 0, 58}, {28, 0, 1, 0}, {22, 1, 0, 0}, {28, 0, 0, 0}, {6, 0, 0, 0}, {24, 0, 0, 0}, {22, 1, 0, 0}}},
+      // Two pictures of the main track linked together, each sound in a
+      // group of its own: the sounds lie from cut to cut and make way.
+      {"a picture moved along the main track past its linked neighbour, the sounds in no group making way",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 1, 1, 1}, {0, 6, 1, 0, 0, 0, 1, 1}}, true, true, 2},
+       {{5, 70, 0, 0}, {16, 911, 272, 0}, {0, 11, 0, 55}}},
+      {"a part trimmed after its ramp, reversed and reversed back, comes back at its length",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 1, 1}, {0, 6, 3, 0, 0, 0, 1, 1}}, false, false, 0},
+       {{5, 0, 0, 0}, {12, 0, 286, 0}, {3, 0, 387, 0}, {11, 0, 0, 0}, {11, 0, 0, 0}}},
+      {"a shift of the main track's later clips to before its first leaves no gap under the magnet",
+       {0, {0}, {{0, 27, 1, 0, 0, 0, 0, 0}, {0, 27, 0, 0, 1, 1, 0, 1}, {0, 93, 1, 0, 5, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1, 1}},
+        false, true, 0},
+       {{5, 0, 0, 0}, {20, 1, 175, 0}, {5, 0, 0, 0}, {4, 190, 0, 0}, {22, 3, 0, 0}, {5, 0, 0, 0}, {1, 0, 83, 49},
+        {21, 0, 686, 0}}},
+      {"a picture moved along the main track with Link off past pictures a clip in no group lay under, which goes aside",
+       {0, {0}, {{0, 14, 3, 0, 0, 0, 1, 0}, {0, 13, 0, 0, 5, 1, 0, 1}, {0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 0},
+       {{23, 3, 0, 0}, {4, 0, 0, 0}, {16, 468, 148, 0}, {0, 104, 0, 66}}},
+      {"a slowed pair split, linked to a picture before it and moved along under the magnet, its sound making way",
+       {0, {0}, {{0, 6, 0, 0, 0, 1, 0, 0}, {0, 37, 1, 0, 2, 429, 1, 0}}, false, false, 1},
+       {{4, 380, 0, 0}, {22, 3, 0, 0}, {16, 362, 0, 0}, {19, 0, 0, 56}}},
+      {"a picture moved along the main track with Link off from under a clip in no group, which goes aside",
+       {1, {0}, {{0, 17, 1, 0, 0, 0, 0, 1}, {0, 35, 0, 0, 5, 267, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 1},
+       {{5, 0, 0, 0}, {0, 0, 0, 841}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1128,8 +1128,8 @@ TEST(LinkedEdits, ARippleLeavesAPartnerBeforeItOnItsTrackWhereItIs) {
 // with nothing now): a move of b along the lane, or of c past a, is done as
 // it is without the group. The pictures go in at cuts, b's sound goes with
 // b, and a sound of no group that lies where a carried sound lands makes
-// way as the pictures do (it closes up behind the sound's old place and
-// makes room at its new one), where the move was refused for an overlap.
+// way as the pictures do (it goes where the picture it lay under goes),
+// where the move was refused for an overlap.
 // With the group holding c's sound as well, that sound goes with c.
 TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
   struct Case {
@@ -1150,7 +1150,7 @@ TEST(LinkedEdits, AMoveAroundTwoLinkedClipsOfTheMainLaneIsDone) {
       {"b's sound dragged past c's", [](const Linked& s) { return Action(Action::MoveClip{s.b_sound, s.audio, at(190)}); },
        {0, 144, 96}, 144, 96},
       {"c dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.c, s.video, at(0)}); },
-       {48, 144, 0}, 144, 96},
+       {48, 144, 0}, 144, 0},
       {"b dragged before a", [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(0)}); },
        {48, 0, 144}, 0, 144},
   };

@@ -180,9 +180,16 @@ ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed
   }
   auto out = retimed_anew(tl, clip, speed, reversed, std::move(curve));
   if (!out) return out;
-  // The retime it leaves; a retime before that one is kept while the clip's
-  // source is as it was there (a trim since forgets it).
-  if (media != nullptr && left && media->source == left->source) {
+  // The retime it leaves; a retime before that one is kept while the clip is
+  // as a retime left it: its source as it was there and the clip a whole at
+  // that retime's own length. A part cut or trimmed since (its source may
+  // still be its whole's) leaves itself, so that it comes back to that part.
+  const auto as_retimed = [&] {
+    if (clip.origin) return false;
+    const auto own = retimed_length(tl, clip, clip.speed, clip.speed_curve);
+    return own && *own == clip.timeline.duration.value;
+  };
+  if (media != nullptr && left && media->source == left->source && as_retimed()) {
     out->left_retime = left;
   } else if (media != nullptr) {
     out->left_retime = LeftRetime{clip.origin, clip.speed, clip.reversed, clip.speed_curve,

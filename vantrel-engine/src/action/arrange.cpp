@@ -755,23 +755,41 @@ bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, v
 // in at cuts; the clips of other tracks that go with them are taken out and
 // put in on their own tracks by as much. A clip there that goes with no
 // other and lies from a cut of the lane to a cut (a picture's sound left
-// unlinked, say) then makes way as the lane's own clips do: it closes up
-// behind each such clip's old place and makes room at its new one, so that
-// it keeps its place under the pictures it lay under rather than lie in the
-// way of a sound carried to its picture's new place. On a track where
-// nothing lies in the way the clips stay where they are. Any other clip in
-// the way (a sound put down within a picture) refuses the move.
-void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId main) {
+// unlinked, say) then makes way as the lane's own clips do: it goes where
+// the pictures it lay under go, so that it keeps its place under them rather
+// than lie in the way of a sound carried to its picture's new place. One
+// whose pictures the move takes apart has no such place: it keeps its time,
+// and if it lies in the way there it is returned, to go aside. On a track
+// where nothing lies in the way the clips stay where they are. Any other
+// clip in the way (a sound put down within a picture) refuses the move.
+std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement& a, const vm::Project& p,
+                                                                    vm::TrackId main) {
+  const std::vector<const vm::Clip*> lane = p.timeline.track(main)->sorted_clips();
   std::unordered_set<int64_t> cuts;
-  for (const vm::Clip* c : p.timeline.track(main)->sorted_clips()) {
+  for (const vm::Clip* c : lane) {
     cuts.insert(c->timeline.start.value);
     cuts.insert(c->timeline.end_value());
   }
+  // How far every picture the clip lay under moves along the lane; none
+  // when they part, or one leaves the lane.
+  const auto moved_under = [&](const vm::Clip& c) -> std::optional<int64_t> {
+    std::optional<int64_t> delta;
+    for (const vm::Clip* l : lane) {
+      if (l->timeline.start.value < c.timeline.start.value || l->timeline.end_value() > c.timeline.end_value()) continue;
+      const auto now = a.current(l->id);
+      if (!now || now->first != main) return std::nullopt;
+      const int64_t d = now->second.timeline.start.value - l->timeline.start.value;
+      if (delta && *delta != d) return std::nullopt;
+      delta = d;
+    }
+    return delta;
+  };
+  std::vector<std::pair<vm::TrackId, vm::Clip>> parted;
   for (vm::TrackId id : p.timeline.order) {
     const vm::Track* t = p.timeline.track(id);
     if (id == main || t == nullptr) continue;
     struct Carried {
-      int64_t from, length, to, now_length;
+      int64_t to, now_length;
     };
     std::vector<Carried> carried;
     std::vector<const vm::Clip*> loose;
@@ -787,8 +805,7 @@ void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId mai
       if (!now || now->first != id || now->second.timeline.start.value == c->timeline.start.value) continue;
       // A sound whose picture leaves the lane is not put in at a cut.
       if (!with_picture(a, p, c->id, main)) continue;
-      carried.push_back({c->timeline.start.value, c->timeline.duration.value, now->second.timeline.start.value,
-                         now->second.timeline.duration.value});
+      carried.push_back({now->second.timeline.start.value, now->second.timeline.duration.value});
     }
     // Where none lies in the way the track's clips stay as they are.
     const bool in_the_way = std::ranges::any_of(carried, [&](const Carried& m) {
@@ -797,18 +814,19 @@ void make_way_for_partners(Arrangement& a, const vm::Project& p, vm::TrackId mai
       });
     });
     if (!in_the_way) continue;
-    std::sort(carried.begin(), carried.end(), [](const Carried& x, const Carried& y) { return x.to < y.to; });
+    std::vector<const vm::Clip*> kept;
     for (const vm::Clip* c : loose) {
-      int64_t at = c->timeline.start.value;
-      for (const Carried& m : carried) {
-        if (m.from < c->timeline.start.value) at -= m.length;
+      if (const auto delta = moved_under(*c)) {
+        a.shift(c->id, *delta);
+      } else {
+        kept.push_back(c);
       }
-      for (const Carried& m : carried) {
-        if (at >= m.to) at += m.now_length;
-      }
-      a.shift(c->id, at - c->timeline.start.value);
+    }
+    for (const vm::Clip* c : kept) {
+      if (!a.free_on(id, c->timeline, c->id)) parted.emplace_back(id, *c);
     }
   }
+  return parted;
 }
 
 bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
@@ -1377,8 +1395,8 @@ EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::Tra
       a.put(track, std::move(moved));
       insert_into(a, p, *lead, lane, cut.start);
       a.bring_partners();
-      make_way_for_partners(a, p, lane);
-      return commit_leaving(ctx, std::move(a), {});
+      auto parted = make_way_for_partners(a, p, lane);
+      return commit_leaving(ctx, std::move(a), {}, std::move(parted));
     }
   }
   vm::Clip moved = c;
@@ -1489,7 +1507,7 @@ EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::
   if (ctx.rules.magnet && reaches_main) {
     pack_group_on_main(a, p, *main, moves);
     a.bring_partners();
-    make_way_for_partners(a, p, *main);
+    auto crowded = make_way_for_partners(a, p, *main);
     // The pictures lifted off the main lane keep their sounds, as one lifted
     // alone does.
     std::vector<vm::ClipId> lifted, along;
@@ -1497,7 +1515,11 @@ EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::
       if (p.timeline.track_of_clip(m.clip) != *main) continue;
       (m.track == *main ? along : lifted).push_back(m.clip);
     }
-    auto crowded = in_the_way(a, p, lifted, *main, false);
+    for (auto& left : in_the_way(a, p, lifted, *main, false)) {
+      if (std::ranges::none_of(crowded, [&](const auto& x) { return x.second.id == left.second.id; })) {
+        crowded.push_back(std::move(left));
+      }
+    }
     return commit_leaving(ctx, std::move(a), along, std::move(crowded));
   } else {
     for (const auto& m : moves) {
@@ -1515,10 +1537,11 @@ EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::Trac
   Arrangement a(ctx);
   insert_into(a, ctx.project, clip, track, position.value);
   a.bring_partners();
+  std::vector<std::pair<vm::TrackId, vm::Clip>> parted;
   if (const auto main = main_lane(ctx.project.timeline); ctx.rules.magnet && main == track) {
-    make_way_for_partners(a, ctx.project, *main);
+    parted = make_way_for_partners(a, ctx.project, *main);
   }
-  return commit_leaving(ctx, std::move(a), {clip});
+  return commit_leaving(ctx, std::move(a), {clip}, std::move(parted));
 }
 
 namespace {
@@ -1825,6 +1848,32 @@ std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrange
   }
   return std::nullopt;
 }
+
+// Under the magnet, whether the edit leaves a gap between the clips of a
+// main lane that had none (its clips only move along it).
+std::optional<EngineError> parts_main_lane(const EditContext& ctx, const Arrangement& a, const std::string& what) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  const auto main = main_lane(tl);
+  if (!ctx.rules.magnet || !main) return std::nullopt;
+  const auto whole = [](std::vector<std::pair<int64_t, int64_t>> spans) {
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+      if (spans[k].first != spans[k - 1].second) return false;
+    }
+    return true;
+  };
+  std::vector<std::pair<int64_t, int64_t>> was, now;
+  for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
+    was.emplace_back(c->timeline.start.value, c->timeline.end_value());
+    if (const auto left = a.current(c->id); left && left->first == *main) {
+      now.emplace_back(left->second.timeline.start.value, left->second.timeline.end_value());
+    }
+  }
+  if (!whole(std::move(was)) || whole(std::move(now))) return std::nullopt;
+  return EngineError(vm::ProjectError::InvalidParameter{
+      "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
+      " would leave one; insert a clip there instead, or turn the magnet off"});
+}
 }  // namespace
 
 EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
@@ -1840,6 +1889,10 @@ EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::Ra
   if (delta.value > 0) {
     if (auto e = opens_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   }
+  // Shifted earlier, clips of the main lane may pass the clips before them
+  // (into the room before the lane's first clip): a lane that was whole
+  // stays whole, or the shift is refused as one that opens a gap.
+  if (auto e = parts_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   return std::move(a).commit(ctx);
 }
 
