@@ -1541,10 +1541,12 @@ TEST(EditProperties, KeptCases) {
 }  // namespace
 }  // namespace vantrel_engine::properties
 
-// The CI's run: a modest count of sequences unless RC_PARAMS says otherwise.
-// RapidCheck reads its configuration at the first property, after every
-// static initialiser has run.
+// The CI's run: a modest count of sequences from one seed, unless RC_PARAMS
+// says otherwise, so that a landing is judged on what it changed and not on
+// which sequences a clock picked; scripts/edit-properties.sh draws new
+// ones. RapidCheck reads its configuration at the first property, after
+// every static initialiser has run.
 [[maybe_unused]] const bool ci_count = [] {
-  ::setenv("RC_PARAMS", "max_success=500", 0);
+  ::setenv("RC_PARAMS", "max_success=500 seed=20261229", 0);
   return true;
 }();
