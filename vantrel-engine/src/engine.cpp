@@ -197,8 +197,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   const bool edit = changes_project(action);
   if (history_.group_open() && edit) history_.keep_group_base(project_);
   // The project as the action finds it: a step is judged by what it leaves.
+  // Inside a group the group is judged as a whole when it ends, against the
+  // project it began with, so a gesture's many edits copy nothing each.
   std::optional<vm::Project> found;
-  if (edit) found = project_;
+  if (edit && !dry_run && !history_.group_open()) found = project_;
   const auto main_before = action::arrange::main_lane(project_.timeline);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
