@@ -182,16 +182,7 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
       EXPECT_EQ(s.start + s.duration, e.sound_end) << "clip 2's sound; A1 " << text_of(spans_of(after, 2));
     }
     EXPECT_TRUE(found) << "clip 2's sound left A1: " << text_of(spans_of(after, 2));
-    // The word may come a moment after the project shows the change.
-    if (e.cut) {
-      EXPECT_TRUE(app().wait_for([&] {
-        notice = app().text("passing_notice_text");
-        return notice.find("sound was cut") != std::string::npos;
-      }))
-          << "the notice: " << notice;
-    } else {
-      EXPECT_EQ(notice.find("sound was cut"), std::string::npos) << "the notice: " << notice;
-    }
+    EXPECT_EQ(notice.find("sound was cut") != std::string::npos, e.cut) << "the notice: " << notice;
   }
   if (e.reverse && e.rate >= 0) return;  // two steps
   ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
