@@ -153,9 +153,14 @@ TEST_F(ValueBoxes, EffectStepsAfterARemovalLandWhileVersionsLag) {
   EXPECT_EQ(app().text(first), "0.35");
   EXPECT_EQ(read_file(app().home() / "vantrel.log").find("ignored"), std::string::npos) << "a step was refused";
 
+  // The window's dirty flag may still be the opening's when versions lag, so
+  // the save is known by the file itself.
   const fs::path file = root_ / "projects" / "Long.vantrel";
+  const std::string opened = read_file(file);
   ASSERT_TRUE(app().key("Ctrl+S"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }, 60s));
+  ASSERT_TRUE(app().wait_for(
+      [&] { return app().global("Session", "dirty") == false && read_file(file) != opened; }, 60s))
+      << "the project was not saved";
   const auto clips = saved_clips(read_json(file));
   ASSERT_FALSE(clips.empty());
   const json effects = clips.front().value("effects", json::array());
@@ -200,6 +205,15 @@ TEST_F(ValueBoxes, AStepAfterAnUndoStartsFromWhatTheUndoLeftWhileVersionsLag) {
     }
   }
   ASSERT_TRUE(app().wait_text(box, "81", 60s)) << app().text(box);
+  // The box shows the press at once; the project's version of it may come
+  // later than settle's quiet spell on a slow machine.
+  ASSERT_TRUE(app().wait_for(
+      [&] {
+        const auto clips = projection_clips();
+        return !clips.empty() && clips[0].value("rotation", -1.0) == 81.0;
+      },
+      60s))
+      << "the project never showed the last press";
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(app().text(box), "81");
   const auto clips = projection_clips();
