@@ -786,10 +786,11 @@ TEST_P(NoteClosed, GivesTheKeysBack) {
     }
   }));
   // A key that edits: M puts a marker at the playhead, Ctrl+Z takes it back.
+  const auto markers = [&] { return app().global("Session", "project")["timeline"]["markers"].size(); };
   ASSERT_TRUE(app().key("m"));
-  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 5s)) << "M went nowhere";
+  EXPECT_TRUE(app().wait_for([&] { return markers() == 1; }, 5s)) << "M went nowhere";
   ASSERT_TRUE(app().key("Ctrl+Z"));
-  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }, 5s)) << "Ctrl+Z went nowhere";
+  EXPECT_TRUE(app().wait_for([&] { return markers() == 0; }, 5s)) << "Ctrl+Z went nowhere";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, NoteClosed, ::testing::Values("Return", "Escape", ""),

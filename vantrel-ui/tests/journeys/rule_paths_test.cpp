@@ -1624,7 +1624,11 @@ TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
   }
   const auto [lane, start, length] = shown_place(id);
   ASSERT_GE(lane, 0) << "no clip " << id;
-  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane), std::max(0.0, start + std::min(0.0, d.by) - 4),
+  // A pull past the timeline's start goes over the track headers (below);
+  // the lane's first ticks are then in view.
+  const double left = start + std::min(0.0, d.by) - 4;
+  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane),
+                                          left < 0 ? std::min<double>(static_cast<double>(start), 8) : left,
                                           start + length + std::max(0.0, d.by) + 4));
   // An edge pulled past the timeline's start takes the pointer over the
   // track headers: zoomed out until it stays in the window.
@@ -1691,7 +1695,7 @@ const PastTheMedia kPastTheMedia[] = {
      false},
     {"ReversedHeadOfTheSecondAlone", {{"set_clip_speed", {{"clip", 2}, {"speed", 1.0}, {"reversed", true}}}}, false,
      -70, false, "2", false},
-    {"RampedHeadOfTheSecondAlone", {{"set_speed_curve", {{"clip", 2}, {"preset", "ramp_up"}}}}, false, -70, false,
+    {"RampedHeadOfTheSecondAlone", {{"set_speed_curve", {{"clip", 2}, {"preset", "ramp_up"}}}}, false, -160, false,
      "2", false},
     {"HalfHeadOfAPair", {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}}, false, -130, false, "3", true, true,
      true},
