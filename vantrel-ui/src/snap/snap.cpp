@@ -371,9 +371,9 @@ Limits trim_limits(const ClipBounds& b, bool start_edge, bool ripple, bool partn
     const std::int64_t media = sat_add(start, -b.head_room);
     const bool from_zero = !ripple || grouped;
     std::int64_t floor_start = from_zero ? std::max<std::int64_t>(0, media) : media;
-    const char* why = media >= 0 || !from_zero ? (partner ? "its linked clip's media has no earlier frames"
-                                            : "its media has no earlier frames")
-                                 : "the timeline starts there";
+    const char* why = media >= 0 || !from_zero
+                          ? (partner ? "its linked clip's media has no earlier frames" : "its media has no earlier frames")
+                          : "the timeline starts there";
     if (!ripple && b.prev_end > floor_start) {
       floor_start = b.prev_end;
       why = partner ? "the clip before its linked clip leaves no room" : "the clip before it leaves no room";
