@@ -188,9 +188,12 @@ Item {
         // The closed layer lets the keys go, so that no scope hands them
         // back to it.
         layer.focus = false
-        if (own_holder(back) && back.visible && back.enabled) back.forceActiveFocus()
-        // Whatever did not take them, the main content does.
-        if (!own_holder(stack.Window.activeFocusItem)) AppState.request_focus()
+        if (own_holder(back) && back.visible && back.enabled) {
+            back.forceActiveFocus()
+            if (own_holder(stack.Window.activeFocusItem)) return
+        }
+        // What held them is gone, or did not take them: the main content does.
+        AppState.request_focus()
     }
     // The shortcuts are asked to take the keys while a layer is open: the
     // layer takes them instead.
