@@ -1594,8 +1594,8 @@ struct PastTheMedia {
   const char* clip = "3";
   bool link = true;     // Link off after the retime: the picture is trimmed alone
   bool magnet = true;   // Magnet off after the retime: the trim does not ripple
-  // The edge stops where the timeline starts, short of the media: a trim of
-  // a pair holds its partner's start there, and each start the trim moves.
+  // The edge stops where the timeline starts, short of the media: the trim
+  // of a pair keeps every start of the pair from passing 0.
   bool stops_at_zero = false;
 };
 
@@ -1624,8 +1624,8 @@ TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
   }
   const auto [lane, start, length] = shown_place(id);
   ASSERT_GE(lane, 0) << "no clip " << id;
-  // A pull past the timeline's start goes over the track headers (below);
-  // the lane's first ticks are then in view.
+  // A pull past the timeline's start goes over the track headers: the
+  // lane's first ticks are in view.
   const double left = start + std::min(0.0, d.by) - 4;
   ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane),
                                           left < 0 ? std::min<double>(static_cast<double>(start), 8) : left,
