@@ -139,14 +139,21 @@ Item {
         return !!overlay && item !== overlay && inside(item, overlay)
     }
 
+    // An item that holds the keys of its own: not the stack's (a layer that
+    // closed keeps them until something takes them), nor an item the stack
+    // lies in (the window's content, which has them once the item that held
+    // them went away, and would give them to the layer that last had them).
+    function own_holder(item) {
+        return !!item && !inside(item, stack) && !inside(stack, item)
+    }
     // A layer opened (its content is loaded).
     function layer_opened(layer) {
-        const holder = stack.Window.activeFocusItem
+        const holder = own_holder(stack.Window.activeFocusItem) ? stack.Window.activeFocusItem : null
         // With no holder the window is not active (a file dialog of the
         // desktop over it, whose choice opened this layer): the keys go back
         // to the box that held them before it.
         if (held_before === null && !holder) held_before = held_outside
-        else if (held_before === null && !inside(holder, stack))
+        else if (held_before === null)
             held_before = in_popup(holder) ? held_outside : holder
         if (!layer.returns_keys) keys_return = false
         // Shown aside, it leaves the keys where they are.
@@ -178,8 +185,15 @@ Item {
         const back = keys_return ? held_before : null
         held_before = null
         keys_return = true
-        if (back && back.visible && back.enabled) back.forceActiveFocus()
-        else AppState.request_focus()
+        // The closed layer lets the keys go, so that no scope hands them
+        // back to it.
+        layer.focus = false
+        if (own_holder(back) && back.visible && back.enabled) {
+            back.forceActiveFocus()
+            if (own_holder(stack.Window.activeFocusItem)) return
+        }
+        // What held them is gone, or did not take them: the main content does.
+        AppState.request_focus()
     }
     // The shortcuts are asked to take the keys while a layer is open: the
     // layer takes them instead.
@@ -205,7 +219,7 @@ Item {
                 return
             }
             const top = stack.keyed_top()
-            if (!top && holder && !stack.inside(holder, stack) && !stack.in_popup(holder)) stack.held_outside = holder
+            if (!top && stack.own_holder(holder) && !stack.in_popup(holder)) stack.held_outside = holder
             if (!top || !holder || stack.inside(holder, top) || stack.in_popup(holder)) return
             // A box behind took the keys (a popup that closed gave them back
             // to it): they go back to the dialog, to the field of it that

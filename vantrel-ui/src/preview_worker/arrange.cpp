@@ -145,7 +145,18 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
     refuse(w, std::string(kClipGone));
     return;
   }
-  const std::int64_t s1 = std::max<std::int64_t>(c.start_tick, 0);
+  // Under the magnet a trim that reaches the main track ripples: each clip
+  // keeps its start, so a head trim grows its source and moves what follows,
+  // and the start asked for may lie before the timeline's (the program
+  // judges it). Elsewhere a start before 0 is the timeline's start.
+  const auto main = main_lane(w.engine.project());
+  bool ripple = false;
+  if (w.flags.magnet && main) {
+    for (vm::ClipId id : w.flags.linkage ? linked_targets(w.engine, *clip) : std::vector<vm::ClipId>{*clip}) {
+      ripple = ripple || w.engine.project().timeline.track_of_clip(id) == main;
+    }
+  }
+  const std::int64_t s1 = ripple ? c.start_tick : std::max<std::int64_t>(c.start_tick, 0);
   const std::int64_t d1 = std::max<std::int64_t>(c.duration_ticks, 1);
   // With linkage the engine trims the partners by as much; under the magnet
   // the later clips follow.
@@ -154,13 +165,6 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
     VLOG_ERROR(kTarget, "trim clip failed: clip " + std::to_string(clip->value) + ": " + *e, {"clip_id", clip->value});
   } else {
     tell_fitted_transitions(w, before);
-    const auto main = main_lane(w.engine.project());
-    bool ripple = false;
-    if (w.flags.magnet && main) {
-      for (vm::ClipId id : w.flags.linkage ? linked_targets(w.engine, *clip) : std::vector<vm::ClipId>{*clip}) {
-        ripple = ripple || w.engine.project().timeline.track_of_clip(id) == main;
-      }
-    }
     VLOG_INFO(kTarget, "trimmed clip", {"clip_id", clip->value}, {"start_tick", c.start_tick},
               {"duration_ticks", c.duration_ticks}, {"linkage", w.flags.linkage}, {"ripple", ripple});
   }

@@ -78,34 +78,55 @@ bool checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, con
 }
 }  // namespace
 
+SourceLengths source_lengths(const ve::Engine& engine, const std::vector<vm::ClipId>& clips) {
+  SourceLengths out;
+  for (vm::ClipId id : clips) {
+    const vm::Clip* clip = engine.project().clip(id);
+    if (clip != nullptr && clip->content.media() != nullptr) {
+      out.emplace_back(id, clip->content.media()->source.duration.value);
+    }
+  }
+  return out;
+}
+
+SourceLengths source_lengths(const ve::Engine& engine) {
+  std::vector<vm::ClipId> clips;
+  for (const auto& [id, track] : engine.project().timeline.tracks) {
+    for (const vm::Clip* c : track.sorted_clips()) clips.push_back(c->id);
+  }
+  return source_lengths(engine, clips);
+}
+
+void tell_cut_sound(WorkerState& w, const SourceLengths& before) {
+  const vm::Project& p = w.engine.project();
+  for (const auto& [m, length] : before) {
+    const vm::Clip* clip = p.clip(m);
+    if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
+      continue;
+    }
+    const auto track = p.timeline.track_of_clip(m);
+    if (!track) continue;
+    const vm::Rational rate = p.timeline.frame_rate;
+    const double seconds =
+        rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
+    tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
+                        "clip beside it on track {}",
+                        seconds, p.timeline.track_title(*track)));
+    return;
+  }
+}
+
 void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c) {
   auto id = clip_or_log(c.clip_id, "set-clip-speed");
   if (!id) return;
   const vm::Rational speed{c.num, c.den};
   // A retime keeps each clip's source; a sound whose lead or tail, kept in
   // sync with its picture, would run onto the sound beside it is cut there.
-  std::vector<std::pair<vm::ClipId, std::int64_t>> sources;
-  for (vm::ClipId m : w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id}) {
-    const vm::Clip* clip = w.engine.project().clip(m);
-    if (clip != nullptr && clip->content.media() != nullptr) {
-      sources.emplace_back(m, clip->content.media()->source.duration.value);
-    }
-  }
+  const SourceLengths sources =
+      source_lengths(w.engine, w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id});
   auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
-  for (const auto& [m, length] : sources) {
-    const vm::Clip* clip = w.engine.project().clip(m);
-    if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
-      continue;
-    }
-    const vm::Rational rate = w.engine.project().timeline.frame_rate;
-    const double seconds =
-        rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
-    tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
-                        "clip beside it on track {}",
-                        seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m))));
-    break;
-  }
+  tell_cut_sound(w, sources);
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
   publish_projection(w);

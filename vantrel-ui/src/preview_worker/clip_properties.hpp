@@ -7,6 +7,16 @@
 
 namespace vantrel_ui::preview_worker {
 
+// The source lengths of media clips before an edit that keeps each sound in
+// sync with its picture: a sound whose lead or tail would then run onto the
+// clip beside it is cut there (a retime, the magnet's pack), and the window
+// is told of the first one cut (tell_cut_sound).
+using SourceLengths = std::vector<std::pair<vm::ClipId, std::int64_t>>;
+SourceLengths source_lengths(const ve::Engine& engine, const std::vector<vm::ClipId>& clips);
+// Of every media clip of the project.
+SourceLengths source_lengths(const ve::Engine& engine);
+void tell_cut_sound(WorkerState& w, const SourceLengths& before);
+
 void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c);
 void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c);
 void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& c);

@@ -346,8 +346,13 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::SetMagnet& c) {
             // Turned on, it packs the main track in the same undo step; a
             // pack refused leaves it off (follow_magnet tells the window).
+            // A pair's sound the pack cuts to keep it in sync is said as a
+            // retime's is.
+            const SourceLengths sources = c.on ? source_lengths(w.engine) : SourceLengths{};
             if (auto r = w.engine.set_magnet(c.on); !r) {
               VLOG_ERROR(kTarget, "magnet pack failed: " + said(w.engine, r.error()));
+            } else {
+              tell_cut_sound(w, sources);
             }
             VLOG_INFO(kTarget, "main-track magnet toggled", {"asked", c.on}, {"enabled", w.engine.edit_rules().magnet});
             publish_projection(w);

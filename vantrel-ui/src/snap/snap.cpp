@@ -358,17 +358,22 @@ struct Limits {
 };
 
 // The room of one clip's edge. Under a ripple the clips after the edge move
-// with it, so only the clip's media and the start of the timeline bound it.
-Limits trim_limits(const ClipBounds& b, bool start_edge, bool ripple, bool partner) {
+// with it, so only the clip's media bounds it, and the start of the timeline
+// while the trim reaches more than one clip (`grouped`): the program then
+// keeps every edge of the group it leaves alone where it is, so none of the
+// group's starts may pass 0. A rippling head trim of one clip keeps its
+// start and grows its source, so its edge may pass the timeline's start.
+Limits trim_limits(const ClipBounds& b, bool start_edge, bool ripple, bool partner, bool grouped) {
   const std::int64_t start = b.start;
   const std::int64_t end = static_cast<std::int64_t>(b.start) + b.duration;
   const char* no_frames = "a clip keeps at least one frame";
   if (start_edge) {
-    const std::int64_t media = start - b.head_room;
-    std::int64_t floor_start = std::max<std::int64_t>(0, media);
-    const char* why = media >= 0 ? (partner ? "its linked clip's media has no earlier frames"
-                                            : "its media has no earlier frames")
-                                 : "the timeline starts there";
+    const std::int64_t media = sat_add(start, -b.head_room);
+    const bool from_zero = !ripple || grouped;
+    std::int64_t floor_start = from_zero ? std::max<std::int64_t>(0, media) : media;
+    const char* why = media >= 0 || !from_zero
+                          ? (partner ? "its linked clip's media has no earlier frames" : "its media has no earlier frames")
+                          : "the timeline starts there";
     if (!ripple && b.prev_end > floor_start) {
       floor_start = b.prev_end;
       why = partner ? "the clip before its linked clip leaves no room" : "the clip before it leaves no room";
@@ -431,12 +436,13 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
   // to say when the trim is sent.
   bool ripple = magnet && is_main_track(tracks, track_id);
   for (const ClipRef& p : partners) ripple = ripple || (magnet && is_main_track(tracks, p.track_id));
-  const Limits own_room = trim_limits(*bounds, start_edge, ripple, false);
+  const bool grouped = !partners.empty();
+  const Limits own_room = trim_limits(*bounds, start_edge, ripple, false, grouped);
   Limits lim = own_room;
   for (const ClipRef& p : partners) {
     // A partner on a locked track holds the whole group, as in a drag.
     if (find_track(tracks, p.track_id)->locked) return locked_trim(*bounds, start_edge, delta, own_room);
-    const Limits l = trim_limits(*clip_bounds(tracks, p.track_id, p.clip_id), start_edge, ripple, true);
+    const Limits l = trim_limits(*clip_bounds(tracks, p.track_id, p.clip_id), start_edge, ripple, true, grouped);
     if (l.lower > lim.lower) {
       lim.lower = l.lower;
       lim.lower_why = l.lower_why;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace journeys {
 namespace {
@@ -122,6 +123,59 @@ TEST_F(DialogKeys, KeysGoBackToTheBoxAfterTheErrorOfAFileChosen) {
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(projection_clips().size(), 3u) << "the Delete removed the clip behind";
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
+}
+
+// The timeline holds the keys (clip 1 clicked). Each dialog, opened by its
+// button, by the File menu or by a key (the error of a file chosen after
+// Ctrl+O), closed by Escape, by Return where Return is its own, or by a
+// click: the keys are the window's again at once, with no click on it, so
+// End takes the playhead to the end and Home back.
+TEST_F(DialogKeys, EveryDialogClosedGivesTheKeysBackToTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
+  const fs::path bad = root_ / "media" / "Not a project.vantrel";
+  std::ofstream(bad) << "not a project";
+  const auto playhead = [&] { return app().global("TimelineState", "playhead").get<double>(); };
+  struct Closing {
+    const char* name;
+    std::function<bool(RunningApp&)> close;
+  };
+  const auto key = [](const char* k) { return [k](RunningApp& a) { return a.key(k); }; };
+  const auto click = [](const char* name) { return [name](RunningApp& a) { return a.click(name); }; };
+  struct Dialog {
+    Opening opening;
+    std::vector<Closing> closings;
+  };
+  const std::vector<Dialog> dialogs = {
+      {{"export", "ExportDialog", [](RunningApp& a) { return a.click("top_bar_export_button"); }},
+       {{"Escape", key("Escape")}, {"its close button", click("close_button")}}},
+      {{"settings", "settings_dialog", [](RunningApp& a) { return a.click("top_bar_settings_button"); }},
+       {{"Escape", key("Escape")}, {"Done", click("settings_done")}}},
+      {{"canvas", "CanvasDialog",
+        [](RunningApp& a) {
+          return a.click("top_bar_file_button") && a.wait_shown("file_canvas_settings") &&
+                 a.click("file_canvas_settings");
+        }},
+       {{"Escape", key("Escape")}, {"Done", click("canvas_done")}}},
+      {{"error of a file chosen", "ErrorDialog",
+        [&](RunningApp& a) { return a.key("Ctrl+O") && a.wait_file_dialog() && a.choose_file(bad); }},
+       {{"Return", key("Return")}, {"Escape", key("Escape")}, {"OK", click("error_ok")}}},
+  };
+  for (const Dialog& d : dialogs) {
+    for (const Closing& c : d.closings) {
+      SCOPED_TRACE(std::string(d.opening.name) + " closed by " + c.name);
+      ASSERT_TRUE(d.opening.open(app()));
+      ASSERT_TRUE(app().wait_shown(d.opening.shown)) << "it did not open";
+      ASSERT_TRUE(c.close(app()));
+      ASSERT_TRUE(app().wait_for([&] { return !app().shown(d.opening.shown); }, 5s)) << "it did not close";
+      ASSERT_TRUE(app().key("End"));
+      EXPECT_TRUE(app().wait_for([&] { return playhead() > 0; }, 5s))
+          << "End went nowhere; the keys are with '" << app().call({{"op", "focus"}}).value("name", std::string())
+          << "'";
+      ASSERT_TRUE(app().key("Home"));
+      EXPECT_TRUE(app().wait_for([&] { return playhead() == 0; }, 5s)) << "Home went nowhere";
+    }
+  }
   EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
 }
 

@@ -767,6 +767,78 @@ TEST_F(RuleBreaks, AHoleFromTheFileOpensWithTheMagnetOff) {
   EXPECT_EQ(main_track_fault(saved(), 1), "") << "the Magnet turned on left a hole on V1";
 }
 
+// The note of a hole on V1 as the file opens closed by Return, by Escape or
+// by its OK: the keys are the window's again, with no click on it (checked
+// as the file opens), and the Magnet, turned on by its button, closes V1.
+class NoteClosed : public RuleBreaks, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoteClosed, GivesTheKeysBack) {
+  magnet_after_open_ = false;
+  note_closed_by_ = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto id = c.at(0).get<int>();
+        if (id == 3 || id == 6) {
+          c.at(1)["timeline"]["start"]["value"] = c.at(1)["timeline"]["start"]["value"].get<std::int64_t>() + 30;
+        }
+      }
+    }
+  }));
+  // A key that edits: M puts a marker at the playhead, Ctrl+Z takes it back.
+  const auto markers = [&] { return app().global("Session", "project")["timeline"]["markers"].size(); };
+  ASSERT_TRUE(app().key("m"));
+  EXPECT_TRUE(app().wait_for([&] { return markers() == 1; }, 5s)) << "M went nowhere";
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  EXPECT_TRUE(app().wait_for([&] { return markers() == 0; }, 5s)) << "Ctrl+Z went nowhere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NoteClosed, ::testing::Values("Return", "Escape", ""),
+                         [](const auto& info) { return std::string(*info.param ? info.param : "OK"); });
+
+// A hole on V1 before a J cut's picture, whose sound leads it by half a
+// second onto the end of the sound before: the Magnet turned on packs V1, the
+// sound follows its picture in sync, and the lead that would run onto the
+// sound before is cut there, which the window says as it does for a retime.
+TEST_F(RuleBreaks, AMagnetPackThatCutsAJCutsLeadSaysSo) {
+  magnet_after_open_ = false;
+  cut_pairs_ = true;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length, std::int64_t from) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(from);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        const auto id = c.at(0).get<int>();
+        if (id == 2) place(45, 30, 30);
+        if (id == 3 || id == 6) place(75, 30, 60);
+        if (id == 5) place(30, 45, 15);
+      }
+    }
+  }));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  std::string notice;
+  EXPECT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return notice.find("sound was cut") != std::string::npos;
+  })) << "the notice: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "") << "the Magnet turned on left a hole on V1";
+  bool found = false;
+  for (const auto& s : spans_of(after, 2)) {
+    if (s.id != 5) continue;
+    found = true;
+    EXPECT_EQ(s.start, 30) << "the lead was not cut where the sound before ends: " << text_of(spans_of(after, 2));
+    EXPECT_EQ(s.duration, 30) << text_of(spans_of(after, 2));
+  }
+  EXPECT_TRUE(found) << "clip 2's sound left A1: " << text_of(spans_of(after, 2));
+  expect_sounds_apart(after);
+}
+
 // ---- Window steps that change nothing ------------------------------------------------
 
 // After a split by the assistant, the Rate given the 1x a clip has in the

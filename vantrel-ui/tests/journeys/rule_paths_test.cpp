@@ -76,6 +76,25 @@ class RulePaths : public TimelineRules {
     EXPECT_EQ(split_source_fault(before, after), "") << "the notice: " << notice;
     for (const auto& [id, place] : places_of(after)) EXPECT_GE(place[1], 0) << "clip " << id;
   }
+  // settle(), reading the window's passing word at each look and adding what
+  // is new to `notice`: a word shows for seconds, longer than a look's wait.
+  void settle_reading(std::string& notice) {
+    const auto revision = [&] { return app().global("Session", "revision"); };
+    json last = revision();
+    for (int still = 0; still < 3;) {
+      read_notice(notice);
+      std::this_thread::sleep_for(1s);
+      const json now = revision();
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
+    read_notice(notice);
+  }
+  // The word the window shows now added to `notice`, unless it is there.
+  void read_notice(std::string& notice) {
+    const std::string now = app().text("passing_notice_text");
+    if (!now.empty() && notice.find(now) == std::string::npos) notice += (notice.empty() ? "" : " | ") + now;
+  }
   // `file` without the clips of the link group that clip `id` has in `before`.
   static json without_group_of(json file, const json& before, std::int64_t id) {
     const auto links = links_of(before);
@@ -168,7 +187,18 @@ TEST_P(InspectorSpeeds, KeepTheRules) {
     std::cout << "refused: " << notice << "\n";
     return;
   }
-  ASSERT_NO_FATAL_FAILURE(settle());
+  // The word that the sound was cut may come a moment after the project
+  // shows the change, and goes a few seconds after it came: it is waited for
+  // before anything lets that time pass. Where none is due, every word shown
+  // while the project settles is read.
+  if (e.cut) {
+    EXPECT_TRUE(app().wait_for([&] {
+      read_notice(notice);
+      return notice.find("sound was cut") != std::string::npos;
+    }))
+        << "the notice: " << notice;
+  }
+  ASSERT_NO_FATAL_FAILURE(settle_reading(notice));
   const json after = saved();
   // A J cut's retimed pair keeps in sync, not its offsets: its sound's place
   // is checked below; every other group keeps together.
@@ -1562,18 +1592,28 @@ struct PastTheMedia {
   double by;     // ticks the pointer pulls it out, more than the media has
   bool last_part = false;  // the edge of the last part on V1, else of clip `clip`
   const char* clip = "3";
+  bool link = true;     // Link off after the retime: the picture is trimmed alone
+  bool magnet = true;   // Magnet off after the retime: the trim does not ripple
+  // The edge stops where the timeline starts, short of the media: the trim
+  // of a pair keeps every start of the pair from passing 0.
+  bool stops_at_zero = false;
 };
 
 class EdgesPastTheMedia : public RulePaths, public ::testing::WithParamInterface<PastTheMedia> {};
 
 // A retimed clip's edge pulled by the pointer past the end of its media
 // (4 s, 120 ticks): the ghost stops where the media ends, as the program's
-// trim does, and the release lands exactly there, refused by nothing.
+// trim does, and the release lands exactly there, refused by nothing. A
+// rippling head trim keeps the clip's start and grows its source, so a
+// clip trimmed alone passes the timeline's start; a pair's stops there.
 TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
   const PastTheMedia& d = GetParam();
+  cut_pairs_ = !d.link;
   ASSERT_NO_FATAL_FAILURE(open_pairs());
   ASSERT_NO_FATAL_FAILURE(plan(d.calls));
   ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(set_link(d.link));
+  ASSERT_NO_FATAL_FAILURE(set_magnet(d.magnet));
   const json retimed = saved();
   std::string id = d.clip;
   if (d.last_part) {
@@ -1584,8 +1624,19 @@ TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
   }
   const auto [lane, start, length] = shown_place(id);
   ASSERT_GE(lane, 0) << "no clip " << id;
-  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane), std::max(0.0, start + std::min(0.0, d.by) - 4),
+  // A pull past the timeline's start goes over the track headers: the
+  // lane's first ticks are in view.
+  const double left = start + std::min(0.0, d.by) - 4;
+  ASSERT_NO_FATAL_FAILURE(bring_into_view(static_cast<std::size_t>(lane),
+                                          left < 0 ? std::min<double>(static_cast<double>(start), 8) : left,
                                           start + length + std::max(0.0, d.by) + 4));
+  // An edge pulled past the timeline's start takes the pointer over the
+  // track headers: zoomed out until it stays in the window.
+  for (int i = 0; i < 10 && point_at(static_cast<std::size_t>(lane), start + d.by).first < 8; ++i) {
+    ASSERT_TRUE(app().click("toolbar_zoom_out"));
+    ASSERT_NO_FATAL_FAILURE(settle());
+  }
+  ASSERT_GE(point_at(static_cast<std::size_t>(lane), start + d.by).first, 8) << "the pull leaves the window";
   const double zoom = app().global("TimelineState", "zoom").get<double>();
   const auto [to, y] = hold_edge(static_cast<std::size_t>(lane), d.tail ? start + length : start, d.tail, d.by);
   ASSERT_FALSE(HasFailure());
@@ -1614,7 +1665,9 @@ TEST_P(EdgesPastTheMedia, StopAtItsEnd) {
   ASSERT_FALSE(source.is_null()) << "no clip " << id << " in the file";
   const std::int64_t first = source["start"]["value"].get<std::int64_t>();
   const std::int64_t end = first + source["duration"]["value"].get<std::int64_t>();
-  if (d.tail != reversed) {
+  if (d.stops_at_zero) {
+    EXPECT_EQ(length_after, length + static_cast<std::int64_t>(start)) << "the edge did not stop at the timeline's start";
+  } else if (d.tail != reversed) {
     EXPECT_GE(end, 120 - 4) << "the edge stopped short of the media's end: " << source.dump();
   } else {
     EXPECT_LE(first, 4) << "the edge stopped short of the media's start: " << source.dump();
@@ -1634,6 +1687,19 @@ const PastTheMedia kPastTheMedia[] = {
     {"RampedPartTail",
      {{"set_speed_curve", {{"clip", 3}, {"preset", "montage"}}}, {"split_clip", {{"clip", 3}, {"at", 2.6}}}},
      true, 60, true},
+    // Heads whose media reaches past the timeline's start: at 0.5x clip 3
+    // (at 2 s) has 4 s of room, clip 2 (at 1 s) 2 s; reversed at 1x clip
+    // 2 has the 2 s after its source.
+    {"HalfHeadAlone", {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}}, false, -130, false, "3", false},
+    {"HalfHeadOfTheSecondAlone", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}, false, -70, false, "2",
+     false},
+    {"ReversedHeadOfTheSecondAlone", {{"set_clip_speed", {{"clip", 2}, {"speed", 1.0}, {"reversed", true}}}}, false,
+     -70, false, "2", false},
+    {"RampedHeadOfTheSecondAlone", {{"set_speed_curve", {{"clip", 2}, {"preset", "ramp_up"}}}}, false, -160, false,
+     "2", false},
+    {"HalfHeadOfAPair", {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}}, false, -130, false, "3", true, true,
+     true},
+    {"HalfTailNoRipple", {{"set_clip_speed", {{"clip", 3}, {"speed", 0.5}}}}, true, 90, false, "3", true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(PastTheMedia, EdgesPastTheMedia, ::testing::ValuesIn(kPastTheMedia),

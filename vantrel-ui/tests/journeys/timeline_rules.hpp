@@ -343,7 +343,20 @@ class TimelineRules : public AssistantJourney {
       // A hole on V1 in the file: it opens as saved, the Magnet off and said.
       ASSERT_TRUE(app().wait_for([&] { return app().shown("error_ok"); })) << "the Magnet's going off was not said";
       EXPECT_EQ(app().global("Session", "notice_message"), "The Magnet is off: the main track has a gap");
-      ASSERT_TRUE(app().click("error_ok"));
+      if (note_closed_by_.empty()) {
+        ASSERT_TRUE(app().click("error_ok"));
+      } else {
+        ASSERT_TRUE(app().key(note_closed_by_));
+      }
+      ASSERT_TRUE(app().wait_for([&] { return !app().shown("error_ok"); })) << "the note stays";
+      // The keys are the window's again, with no click: End takes the
+      // playhead to the end, Home back to the start.
+      ASSERT_TRUE(app().key("End"));
+      EXPECT_TRUE(app().wait_for([&] { return app().global("TimelineState", "playhead").get<double>() > 0; }, 3s))
+          << "a key after the note (closed by " << (note_closed_by_.empty() ? "a click" : note_closed_by_)
+          << ") went nowhere; the keys are with '" << app().call({{"op", "focus"}}).value("name", std::string()) << "'";
+      ASSERT_TRUE(app().key("Home"));
+      EXPECT_TRUE(app().wait_for([&] { return app().global("TimelineState", "playhead").get<double>() == 0; }, 3s));
       ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }))
           << "the Magnet shows on over the hole";
     }
@@ -555,6 +568,9 @@ class TimelineRules : public AssistantJourney {
   bool cut_pairs_ = false;  // the project holds J or L cuts
   // Whether the project opened shows the Magnet on (off: its V1 has a hole).
   bool magnet_after_open_ = true;
+  // The key that closes the note of a gap on V1 as the file opens; empty:
+  // a click on its OK.
+  std::string note_closed_by_;
 };
 
 }  // namespace journeys

@@ -245,6 +245,24 @@ TEST(WorkerTrims, ZeroLengthAndNegativeStartAreClamped) {
   EXPECT_EQ(f.length(c), 1);
 }
 
+// Under the magnet a head trim of the first clip of the main track keeps its
+// start and grows its source, what follows moving right: the start the
+// window sends lies before the timeline's, and is taken as sent.
+TEST(WorkerTrims, ARipplingHeadTrimPastTheTimelinesStartGrowsTheSource) {
+  WorkerFixture f;
+  f.w.flags.magnet = true;
+  f.w.flags.linkage = false;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto a = f.media_clip(main, m, 0, 30, 60);
+  const auto b = f.media_clip(main, m, 30, 30, 90);
+  pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(a), -20, 50});
+  EXPECT_EQ(f.start(a), 0);
+  EXPECT_EQ(f.length(a), 50);
+  EXPECT_EQ(f.clip(a).content.media()->source.start.value, 40);
+  EXPECT_EQ(f.start(b), 50);
+}
+
 TEST(WorkerDeletes, UnknownIdsRemoveNothingAndMainLaneHolesClose) {
   WorkerFixture f;
   const auto main = f.track(vm::TrackKind::Video);

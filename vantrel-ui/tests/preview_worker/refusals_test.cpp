@@ -285,4 +285,51 @@ TEST(WorkerNotices, ARetimedJCutsSoundCutBesideItsNeighbourIsSaid) {
   }
 }
 
+// The Magnet turned on packs V1: a J cut's picture pulled left takes its
+// sound along in sync, and the lead that would then run onto the sound
+// before it is cut there, which the window is told as for a retime. A lead
+// that still fits is carried whole and nothing is said.
+TEST(WorkerNotices, AMagnetPackThatCutsAJCutsLeadIsSaid) {
+  struct Case {
+    const char* what;
+    std::int64_t first_sound;  // the length of the first picture's sound, from 0
+    std::int64_t sound_start, sound_length;  // the J cut's sound after the pack
+    std::string notice;                      // empty: none
+  };
+  const Case cases[] = {
+      {"the lead runs onto the sound before", 30, 30, 30,
+       "Its sound was cut to 1.00 s to keep in sync with its picture: it would have run onto the clip beside it on "
+       "track A1"},
+      {"the lead fits", 15, 15, 45, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.magnet = false;
+    f.w.flags.linkage = true;
+    const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
+    const vm::TrackId audio = f.track(vm::TrackKind::Audio, "A1");
+    const vm::MediaId media = f.media(10);
+    const vm::ClipId first = f.media_clip(video, media, 0, 30);
+    f.link({first, f.media_clip(audio, media, 0, c.first_sound)});
+    // Half a second of gap, then a picture whose sound starts half a second
+    // before it.
+    const vm::ClipId second = f.media_clip(video, media, 45, 30, 45);
+    const vm::ClipId sound = f.media_clip(audio, media, 30, 45, 30);
+    f.link({second, sound});
+    pw::dispatch(f.w, WorkerFixture::by_user(C{C::SetMagnet{true}}));
+    ASSERT_TRUE(f.w.flags.magnet);
+    EXPECT_EQ(f.start(second), 30);
+    EXPECT_EQ(f.start(sound), c.sound_start);
+    EXPECT_EQ(f.length(sound), c.sound_length);
+    // In sync: at the picture's first tick the sound plays what it shows.
+    const auto shown = f.clip(second).source_time_at(f.t(30));
+    const auto played = f.clip(sound).source_time_at(f.t(30));
+    ASSERT_TRUE(shown && *shown && played && *played);
+    EXPECT_EQ((*played)->value, (*shown)->value);
+    const auto said = f.port->snapshot().passing_notices;
+    EXPECT_EQ(said, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+  }
+}
+
 }  // namespace

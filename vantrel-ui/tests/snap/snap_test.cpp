@@ -318,7 +318,15 @@ TEST(ResolveTrim, PairsUnderTheMagnetAndTheLink) {
       {"picture head out, link off", "p2", true, -12, true, false, false, 30, 18, 42},
       {"picture head out, magnet off", "p2", true, -12, false, true, false, 30, 30, 30,
        "the clip before it leaves no room"},
+      // A rippling head trim of a clip alone keeps its start and grows its
+      // source, so its edge passes the timeline's start; one of a pair is
+      // held there, as the program holds the edges it leaves alone.
       {"first picture head out", "p1", true, -12, true, true, false, 30, 0, 30, "the timeline starts there"},
+      {"first picture head out, link off", "p1", true, -12, true, false, false, 30, -12, 42},
+      {"first picture head out past its media, link off", "p1", true, -40, true, false, false, 30, -30, 60,
+       ""},
+      {"first picture head out, both off", "p1", true, -12, false, false, false, 30, 0, 30,
+       "the timeline starts there"},
       {"picture tail in", "p2", false, -12, true, true, false, 30, 30, 18},
       {"picture head in, magnet off", "p2", true, 12, false, true, false, 30, 42, 18},
       {"sound tail out", "s5", false, 12, true, true, false, 30, 30, 42},

@@ -199,6 +199,22 @@ TestCase {
         compare(AppState.interaction_counter, before + 1)
     }
 
+    // The item the stack lies in holds the keys as a layer opens (the
+    // window's content has them once the item that held them went away):
+    // that is no holder to give them back to. The closed layer lets them go
+    // and the shortcuts are asked to take them.
+    function test_a_layer_opened_over_the_content_hands_the_keys_to_the_shortcuts() {
+        const w = createTemporaryObject(behind_component, test)
+        w.forceActiveFocus()
+        const layer = layer_named(w.stack, "plain")
+        Probe.as_user(() => { layer.open = true })
+        verify(layer.activeFocus)
+        const before = AppState.interaction_counter
+        layer.open = false
+        compare(AppState.interaction_counter, before + 1)
+        verify(!layer.focus, "the closed layer keeps the keys")
+    }
+
     // A box that sends what is typed on Enter and puts its text back on
     // Escape, as the inspector's value boxes do (what is sent shows again, so
     // its own undo has nothing left to take back), beside a box that takes
