@@ -433,18 +433,25 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
                        : clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
     if (!grown) return overflow();
     // The clip lay past its whole and showed there the frames of its own
-    // range (the map may run a tick ahead of a whole's range at its end,
-    // which the clip's range held back); grown, the whole holds that range
-    // as well, so that neither part is held back short of what it showed.
+    // range: its frames stop at the further end of that range and the
+    // whole's (the map may run a tick ahead of either, which the range held
+    // back, or fall short of the range). Grown, the whole ends there too,
+    // neither short of it (a part would be held back short of what it
+    // showed) nor past it (a part would show the frame the clip held back).
     // Only at the end of the source the map does not count from: the map
     // counts from the range's start (from its top when reversed).
     if (!stays && !grown->same_whole(clip->whole())) {
       const TimeRange& own = clip->content.media()->source;
+      const TimeRange had = clip->whole().source;
       TimeRange& w = grown->source;
       i128 lo = w.start.value;
       i128 hi = static_cast<i128>(w.start.value) + w.duration.value;
-      if (clip->reversed) lo = std::min<i128>(lo, own.start.value);
-      else hi = std::max<i128>(hi, static_cast<i128>(own.start.value) + own.duration.value);
+      if (clip->reversed) {
+        lo = std::min<i128>(own.start.value, had.start.value);
+      } else {
+        hi = std::max<i128>(static_cast<i128>(own.start.value) + own.duration.value,
+                            static_cast<i128>(had.start.value) + had.duration.value);
+      }
       if (!fits(hi - lo)) return overflow();
       w = TimeRange{{static_cast<int64_t>(lo), w.start.rate}, {static_cast<int64_t>(hi - lo), w.start.rate}};
     }
