@@ -1552,6 +1552,13 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 1}, {0, 6, 3, 0, 3, 1, 1, 0}, {0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 0}},
         true, false, 0},
        {{18, 83, 0, 0}, {13, 0, 0, 0}, {26, 293, 162, 54}}},
+      // A ramped pair trimmed out together lies past its whole, its last
+      // kept tick showing a frame of its own range past the whole's; the
+      // picture trimmed back in alone (its sound still a part of the whole)
+      // keeps that frame.
+      {"a ramped picture trimmed back into its whole keeps the frame its last tick showed past it",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 1}}, false, true, 1},
+       {{5, 562, 0, 0}, {12, 0, 636, 0}, {3, 0, 25, 0}, {23, 0, 0, 0}, {3, 0, 15, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -404,9 +404,10 @@ struct Retime {
 
 // An engine whose timeline runs at `timeline_rate` and holds, at tick 40 of
 // V1, a clip of `frames` frames of a file at `file_rate` from 35 s in, given
-// `retime`; the clip's id.
+// `retime`; the clip's id. With `sound`, its sound lies under it on A1,
+// linked to it and retimed with it (Link on), and stays so.
 vm::ClipId retimed_take(Engine& e, vm::Rational timeline_rate, vm::Rational file_rate, int64_t frames,
-                        const Retime& retime) {
+                        const Retime& retime, vm::ClipId* sound = nullptr) {
   vm::Project project =
       vm::Project::new_("parts", static_cast<int32_t>(timeline_rate.num), static_cast<int32_t>(timeline_rate.den));
   vm::MediaSource source;
@@ -422,9 +423,17 @@ vm::ClipId retimed_take(Engine& e, vm::Rational timeline_rate, vm::Rational file
                                 .as<ActionOutcome::Edited>()
                                 .change.as<TimelineChange::CreatedTrack>()
                                 .track;
-  const vm::ClipId clip = created_clip(apply_ok(
-      e, Action::AddClip{track, media, {{35 * file_rate.num / file_rate.den, file_rate}, {frames, file_rate}},
-                         {40, timeline_rate}}));
+  const vm::TimeRange take{{35 * file_rate.num / file_rate.den, file_rate}, {frames, file_rate}};
+  const vm::ClipId clip = created_clip(apply_ok(e, Action::AddClip{track, media, take, {40, timeline_rate}}));
+  if (sound != nullptr) {
+    const vm::TrackId a1 = apply_ok(e, Action::AddTrack{vm::TrackKind::Audio, "A1", std::nullopt})
+                               .as<ActionOutcome::Edited>()
+                               .change.as<TimelineChange::CreatedTrack>()
+                               .track;
+    *sound = created_clip(apply_ok(e, Action::AddClip{a1, media, take, {40, timeline_rate}}));
+    apply_ok(e, Action::LinkClips{{clip, *sound}});
+    e.set_edit_rules({false, true});
+  }
   if (retime.ramp != nullptr) {
     if (retime.reversed) apply_ok(e, Action::SetClipSpeed{clip, {1, 1}, true});
     apply_ok(e, Action::SetSpeedCurve{clip, *vm::speed_curve_preset(retime.ramp)});
@@ -432,6 +441,20 @@ vm::ClipId retimed_take(Engine& e, vm::Rational timeline_rate, vm::Rational file
     apply_ok(e, Action::SetClipSpeed{clip, retime.speed, retime.reversed});
   }
   return clip;
+}
+
+const vm::Rational timeline_rates[] = {{24, 1}, {25, 1}, {30000, 1001}, {30, 1}};
+// A variable-rate file at its average rate last.
+const vm::Rational file_rates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {5100, 239}};
+const Retime retimes[] = {{"2x", {2, 1}, false, nullptr},           {"0.5x", {1, 2}, false, nullptr},
+                          {"1.5x", {3, 2}, false, nullptr},         {"reversed", {1, 1}, true, nullptr},
+                          {"reversed 1.5x", {3, 2}, true, nullptr}, {"reversed 0.5x", {1, 2}, true, nullptr},
+                          {"montage", {1, 1}, false, "montage"},    {"ramp_down", {1, 1}, false, "ramp_down"},
+                          {"reversed ramp_up", {1, 1}, true, "ramp_up"}};
+
+std::string rates_text(vm::Rational file, vm::Rational timeline) {
+  return "a " + std::to_string(file.num) + "/" + std::to_string(file.den) + " file on a " +
+         std::to_string(timeline.num) + "/" + std::to_string(timeline.den) + " timeline";
 }
 
 // The source frame each clip shows at each of its ticks, one after the other.
@@ -456,12 +479,6 @@ std::vector<int64_t> frames_shown(const vm::Project& p, const std::vector<vm::Cl
 // lies. (Before the mend, 0.5x and 1.5x showed the next frame at the last
 // tick for some lengths and trims.)
 TEST(PartEdits, ASplitAfterATrimPastTheWholeShowsEveryFrameTheClipShowed) {
-  const vm::Rational timeline_rates[] = {{24, 1}, {25, 1}, {30000, 1001}, {30, 1}};
-  const vm::Rational file_rates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {5100, 239}};
-  const Retime retimes[] = {{"2x", {2, 1}, false, nullptr},           {"0.5x", {1, 2}, false, nullptr},
-                            {"1.5x", {3, 2}, false, nullptr},         {"reversed", {1, 1}, true, nullptr},
-                            {"reversed 1.5x", {3, 2}, true, nullptr}, {"reversed 0.5x", {1, 2}, true, nullptr},
-                            {"montage", {1, 1}, false, "montage"},    {"reversed ramp_up", {1, 1}, true, "ramp_up"}};
   // Ticks taken out at the start and at the end.
   const std::pair<int64_t, int64_t> trims[] = {{0, 1}, {0, 2}, {0, 3}, {0, 7}, {0, 16}, {1, 0}, {2, 0},
                                                {3, 0}, {5, 0}, {9, 0}, {1, 1}, {3, 5}, {4, 13}};
@@ -470,10 +487,9 @@ TEST(PartEdits, ASplitAfterATrimPastTheWholeShowsEveryFrameTheClipShowed) {
       for (const Retime& retime : retimes) {
         for (int64_t frames = 10; frames <= 29; frames += frames < 20 ? 1 : 3) {
           for (const auto& [head, tail] : trims) {
-            SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of a " +
-                         std::to_string(fr.num) + "/" + std::to_string(fr.den) + " file on a " + std::to_string(tl.num) +
-                         "/" + std::to_string(tl.den) + " timeline, " + std::to_string(head) +
-                         " ticks out at the start and " + std::to_string(tail) + " at the end");
+            SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
+                         rates_text(fr, tl) + ", " + std::to_string(head) + " ticks out at the start and " +
+                         std::to_string(tail) + " at the end");
             Engine e;
             const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime);
             const vm::TimeRange was = e.project().clip(clip)->timeline;
@@ -487,6 +503,45 @@ TEST(PartEdits, ASplitAfterATrimPastTheWholeShowsEveryFrameTheClipShowed) {
               e.replace_project(trimmed);
               const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{clip, {start + cut, tl}}));
               EXPECT_EQ(frames_shown(e.project(), {clip, right}), shown) << "cut " << cut << " ticks in";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A picture and its sound trimmed out together past their whole (Link on)
+// both lie past it, the picture's kept ticks showing frames of its own
+// range beyond the whole's. Trimmed back in alone (Link off), while its
+// sound is still a part of that whole, the picture shows at every tick it
+// keeps the frame it showed, and its sound each frame it showed: for each
+// speed, direction and ramp, file rate and timeline rate. (Before the mend,
+// a ramp's last kept tick fell back a frame.)
+TEST(PartEdits, APartTrimmedBackIntoItsWholeKeepsEveryFrameItKeeps) {
+  for (const vm::Rational tl : timeline_rates) {
+    for (const vm::Rational fr : file_rates) {
+      for (const Retime& retime : retimes) {
+        for (int64_t frames = 5; frames <= 17; frames += 3) {
+          for (const int64_t out : {1, 3, 5, 9}) {
+            SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
+                         rates_text(fr, tl) + ", " + std::to_string(out) + " ticks out at the end");
+            Engine e;
+            vm::ClipId sound;
+            const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime, &sound);
+            const vm::TimeRange was = e.project().clip(clip)->timeline;
+            apply_ok(e, Action::TrimClip{clip, {was.start, {was.duration.value + out, tl}}});
+            e.set_edit_rules({false, false});
+            const vm::Project both = e.project();
+            const int64_t length = was.duration.value + out;
+            for (const int64_t in : {int64_t{1}, out, out + 1, length / 2, length - 1}) {
+              if (in < 1 || in >= length) continue;
+              e.replace_project(both);
+              const std::vector<int64_t> shown = frames_shown(e.project(), {clip});
+              apply_ok(e, Action::TrimClip{clip, {was.start, {length - in, tl}}});
+              const std::vector<int64_t> kept(shown.begin(), shown.end() - in);
+              EXPECT_EQ(frames_shown(e.project(), {clip}), kept) << in << " ticks back in";
+              EXPECT_EQ(frames_shown(e.project(), {sound}), frames_shown(both, {sound})) << in << " ticks back in";
             }
           }
         }

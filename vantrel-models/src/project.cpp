@@ -654,6 +654,8 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
       n = std::max<int64_t>(*N, 1);
     }
     i128 new_start = clip->reversed ? static_cast<i128>(S) + V - D - n : static_cast<i128>(S) + D;
+    // The frames the first and last kept ticks show, which the range holds.
+    std::optional<std::pair<i128, i128>> kept_frames;
     // An edge the trim keeps inside the clip keeps the range's end there:
     // the clip showed no frame past its range (its last tick may round to
     // the next source tick), so neither does what it keeps.
@@ -677,8 +679,11 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         if (k < 0 || k >= clip->timeline.duration.value || last < first) continue;
         auto shown = clip->source_time_at(RationalTime{clip->timeline.start.value + k, timeline.frame_rate});
         if (!shown || !*shown) continue;
-        a = std::min<i128>(a, (*shown)->value);
-        b = std::max<i128>(b, static_cast<i128>((*shown)->value) + 1);
+        const i128 f = (*shown)->value;
+        kept_frames = kept_frames ? std::pair{std::min(kept_frames->first, f), std::max(kept_frames->second, f + 1)}
+                                  : std::pair{f, f + 1};
+        a = std::min(a, f);
+        b = std::max(b, f + 1);
       }
       new_start = a;
       n = b - a;
@@ -734,7 +739,9 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         }
       }
       // Within the media, and the part's source within its whole (a tick of
-      // rounding may lie between the two).
+      // rounding may lie between the two), but for the frames its kept ticks
+      // show: a part that lay past its whole showed there frames of its own
+      // range beyond the whole's, which a trim back into the whole keeps.
       TimeRange& w = grown->source;
       i128 lo = w.start.value, hi = static_cast<i128>(w.start.value) + w.duration.value;
       if (!m->is_image) {
@@ -742,8 +749,12 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         hi = std::min<i128>(hi, m->duration.value);
       }
       TimeRange& own = out.content.media()->source;
-      const i128 own_lo = std::max<i128>(own.start.value, lo);
-      const i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      i128 own_lo = std::max<i128>(own.start.value, lo);
+      i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      if (kept_frames) {
+        own_lo = std::min(own_lo, kept_frames->first);
+        own_hi = std::max(own_hi, kept_frames->second);
+      }
       if (hi > lo && own_hi > own_lo) {
         w = TimeRange{{static_cast<int64_t>(lo), media_rate}, {static_cast<int64_t>(hi - lo), media_rate}};
         own = TimeRange{{static_cast<int64_t>(own_lo), media_rate}, {static_cast<int64_t>(own_hi - own_lo), media_rate}};
