@@ -511,37 +511,52 @@ TEST(PartEdits, ASplitAfterATrimPastTheWholeShowsEveryFrameTheClipShowed) {
   }
 }
 
-// A picture and its sound trimmed out together past their whole (Link on)
-// both lie past it, the picture's kept ticks showing frames of its own
-// range beyond the whole's. Trimmed back in alone (Link off), while its
-// sound is still a part of that whole, the picture shows at every tick it
-// keeps the frame it showed, and its sound each frame it showed: for each
-// speed, direction and ramp, file rate and timeline rate. (Before the mend,
-// a ramp's last kept tick fell back a frame.)
+// A picture trimmed out past its whole lies past it, its kept ticks
+// showing frames of its own range beyond the whole's; so does its sound,
+// trimmed with it (Link on). Trimmed back in alone (Link off), whether its
+// sound is still a part of that whole or it has none, the picture shows at
+// every tick it keeps the frame it showed, and so do its parts once split
+// anywhere; its sound shows each frame it showed: for each speed, direction
+// and ramp, file rate and timeline rate. (Before the mend, a ramp's last
+// kept tick fell back a frame, and a split's part held it back again.)
 TEST(PartEdits, APartTrimmedBackIntoItsWholeKeepsEveryFrameItKeeps) {
-  for (const vm::Rational tl : timeline_rates) {
-    for (const vm::Rational fr : file_rates) {
-      for (const Retime& retime : retimes) {
-        for (int64_t frames = 5; frames <= 17; frames += 3) {
-          for (const int64_t out : {1, 3, 5, 9}) {
-            SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
-                         rates_text(fr, tl) + ", " + std::to_string(out) + " ticks out at the end");
-            Engine e;
-            vm::ClipId sound;
-            const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime, &sound);
-            const vm::TimeRange was = e.project().clip(clip)->timeline;
-            apply_ok(e, Action::TrimClip{clip, {was.start, {was.duration.value + out, tl}}});
-            e.set_edit_rules({false, false});
-            const vm::Project both = e.project();
-            const int64_t length = was.duration.value + out;
-            for (const int64_t in : {int64_t{1}, out, out + 1, length / 2, length - 1}) {
-              if (in < 1 || in >= length) continue;
-              e.replace_project(both);
-              const std::vector<int64_t> shown = frames_shown(e.project(), {clip});
-              apply_ok(e, Action::TrimClip{clip, {was.start, {length - in, tl}}});
-              const std::vector<int64_t> kept(shown.begin(), shown.end() - in);
-              EXPECT_EQ(frames_shown(e.project(), {clip}), kept) << in << " ticks back in";
-              EXPECT_EQ(frames_shown(e.project(), {sound}), frames_shown(both, {sound})) << in << " ticks back in";
+  for (const bool paired : {true, false}) {
+    for (const vm::Rational tl : timeline_rates) {
+      for (const vm::Rational fr : file_rates) {
+        for (const Retime& retime : retimes) {
+          for (int64_t frames = 5; frames <= 17; frames += 3) {
+            for (const int64_t out : {1, 3, 5, 9}) {
+              SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
+                           rates_text(fr, tl) + ", " + std::to_string(out) + " ticks out at the end, " +
+                           (paired ? "with its sound" : "alone"));
+              Engine e;
+              vm::ClipId sound;
+              const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime, paired ? &sound : nullptr);
+              const vm::TimeRange was = e.project().clip(clip)->timeline;
+              apply_ok(e, Action::TrimClip{clip, {was.start, {was.duration.value + out, tl}}});
+              e.set_edit_rules({false, false});
+              const vm::Project both = e.project();
+              const int64_t length = was.duration.value + out;
+              for (const int64_t in : {int64_t{1}, out, out + 1, length / 2, length - 1}) {
+                if (in < 1 || in >= length) continue;
+                e.replace_project(both);
+                const std::vector<int64_t> shown = frames_shown(e.project(), {clip});
+                apply_ok(e, Action::TrimClip{clip, {was.start, {length - in, tl}}});
+                const std::vector<int64_t> kept(shown.begin(), shown.end() - in);
+                EXPECT_EQ(frames_shown(e.project(), {clip}), kept) << in << " ticks back in";
+                if (paired) {
+                  EXPECT_EQ(frames_shown(e.project(), {sound}), frames_shown(both, {sound})) << in << " ticks back in";
+                }
+                // And split, its parts show them too.
+                const vm::Project trimmed = e.project();
+                for (int64_t cut = 1; cut < length - in; ++cut) {
+                  e.replace_project(trimmed);
+                  const vm::ClipId right =
+                      created_clip(apply_ok(e, Action::SplitClip{clip, {was.start.value + cut, tl}}));
+                  EXPECT_EQ(frames_shown(e.project(), {clip, right}), kept)
+                      << in << " ticks back in, cut " << cut << " in";
+                }
+              }
             }
           }
         }

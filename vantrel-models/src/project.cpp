@@ -484,6 +484,14 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     if (stays) {
       cover(*left_source, left_len - 1);
       cover(*right_source, left_len);
+    } else {
+      // Cut into its whole, each part still holds the frames the clip showed
+      // at its ends: a clip whose range reached past its whole's (a trim
+      // took it past, then back) showed there frames beyond the whole.
+      cover(*left_source, 0);
+      cover(*left_source, left_len - 1);
+      cover(*right_source, left_len);
+      cover(*right_source, end - start - 1);
     }
   }
   if (left_source) {
