@@ -473,10 +473,13 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     // cut: past its whole the whole's map may show beyond the reach a cut
     // between two source ticks gives the left part (its last tick a frame
     // on), which its own range would then hold it back from.
-    const auto cover = [&](TimeRange& part, int64_t tick) {
+    // `beyond`: only a frame outside the whole's range, which the whole's
+    // range cannot hold for it.
+    const auto cover = [&](TimeRange& part, int64_t tick, bool beyond = false) {
       auto shown = clip->source_time_at(RationalTime{start + tick, timeline.frame_rate});
       if (!shown || !*shown) return;
       const int64_t f = (*shown)->value;
+      if (beyond && f >= lo && f < hi) return;
       const int64_t a = std::min(part.start.value, f);
       const int64_t b = std::max(part.start.value + part.duration.value, f + 1);
       part = TimeRange{{a, part.start.rate}, {b - a, part.start.rate}};
@@ -486,12 +489,12 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
       cover(*right_source, left_len);
     } else {
       // Cut into its whole, each part still holds the frames the clip showed
-      // at its ends: a clip whose range reached past its whole's (a trim
-      // took it past, then back) showed there frames beyond the whole.
-      cover(*left_source, 0);
-      cover(*left_source, left_len - 1);
-      cover(*right_source, left_len);
-      cover(*right_source, end - start - 1);
+      // at its ends beyond the whole's range: a clip whose range reached
+      // past its whole's (a trim took it past, then back) showed them there.
+      cover(*left_source, 0, true);
+      cover(*left_source, left_len - 1, true);
+      cover(*right_source, left_len, true);
+      cover(*right_source, end - start - 1, true);
     }
   }
   if (left_source) {
