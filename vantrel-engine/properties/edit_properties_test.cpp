@@ -1139,7 +1139,8 @@ class Harness {
                      : std::string("none");
           };
           return "(d) the parts of split clip " + c->id.display() + " show other frames, from its tick " +
-                 std::to_string(k) + " (cut at " + std::to_string(l) + "): " + text(parts[k]) + " for " + text(whole[k]);
+                 std::to_string(k) + " (cut at " + std::to_string(l) + "): " + text(parts[k]) + " for " + text(whole[k]) +
+                 clip_text(*c) + clip_text(*left) + clip_text(*right);
         }
       }
     }
@@ -1531,6 +1532,33 @@ TEST(EditProperties, KeptCases) {
       {"a picture moved along the main track with Link off from under a clip in no group, which goes aside",
        {1, {0}, {{0, 17, 1, 0, 0, 0, 0, 1}, {0, 35, 0, 0, 5, 267, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 1}}, true, false, 1},
        {{5, 0, 0, 0}, {0, 0, 0, 841}}},
+      // A part trimmed out past its whole shows there the frames of its own
+      // range, which holds back the frame the whole's map runs on to at its
+      // last tick; split, its parts hold it back there too.
+      {"a split of a 1.5x overlay trimmed past its end shows its last tick as the clip did",
+       {2, {1}, {{0, 6, 1, 0, 0, 1, 1, 0}, {0, 6, 1, 0, 0, 1, 1, 0}, {0, 34, 1, 0, 0, 0, 1, 1}}, false, false, 0},
+       {{5, 0, 0, 0}, {10, 767, 475, 0}, {3, 767, 487, 0}, {0, 345, 0, 87}, {4, 466, 0, 0}}},
+      {"a split of a slowed part trimmed past its whole's end shows its last tick as the part did",
+       {0, {2}, {{0, 46, 1, 0, 1, 96, 1, 0}}, true, false, 0},
+       {{0, 457, 0, 61}, {18, 0, 0, 0}, {10, 351, 182, 0}, {4, 0, 0, 0}, {3, 434, 187, 0}, {4, 459, 0, 0}}},
+      {"a split of a slowed L cut's sound trimmed past its end shows its last tick as the sound did",
+       {0, {2}, {{0, 6, 0, 0, 0, 1, 1, 0}, {0, 6, 0, 0, 0, 1, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 1}, {0, 33, 3, 0, 2, 0, 0, 1}},
+        false, true, 1},
+       {{3, 548, 113, 0}, {4, 339, 0, 0}}},
+      // Link off, pictures dragged along the main track leave their sounds,
+      // which the later pairs' sounds land on: two of them, joined by a
+      // fade, go aside onto one track together, still meeting.
+      {"two sounds sent aside together keep the transition between them",
+       {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 1}, {0, 6, 3, 0, 3, 1, 1, 0}, {0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 1, 0, 0}},
+        true, false, 0},
+       {{18, 83, 0, 0}, {13, 0, 0, 0}, {26, 293, 162, 54}}},
+      // A ramped pair trimmed out together lies past its whole, its last
+      // kept tick showing a frame of its own range past the whole's; the
+      // picture trimmed back in alone (its sound still a part of the whole)
+      // keeps that frame.
+      {"a ramped picture trimmed back into its whole keeps the frame its last tick showed past it",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 1}}, false, true, 1},
+       {{5, 562, 0, 0}, {12, 0, 636, 0}, {3, 0, 25, 0}, {23, 0, 0, 0}, {3, 0, 15, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -720,6 +720,64 @@ TEST(LinkedEdits, APictureLiftedOffTheMainLaneTakesItsSoundWhereTheClosingUpLeav
   }
 }
 
+// Link off, under the magnet, pictures deleted or dragged along the main
+// lane leave their sounds where they are, and the later pairs' sounds,
+// closing up with their pictures, land on them: two such sounds joined by a
+// cross fade go aside together onto one new sound track, at their times,
+// where they still meet, and the fade goes with them, as long as it was. A
+// fade between a sound sent aside and one that stays is gone (they no
+// longer meet). Undo gives each fade back on A1.
+TEST(LinkedEdits, SoundsSentAsideTogetherKeepTheTransitionBetweenThem) {
+  struct Case {
+    const char* what;
+    int64_t fade_from;  // the sound the fade leads out of: 0 for s1, 1 for s2
+    bool kept;          // whether the fade's two sounds go aside together
+  };
+  const Case cases[] = {{"the fade between the two sounds left", 0, true},
+                        {"the fade from the second sound left into the first of a later pair", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, true});
+    // V1 a [0,96) b [96,144) c [144,192); b and c with sounds on A1; two
+    // more pairs after them, whose sounds land on b's and c's once b and c
+    // go.
+    const vm::ClipId d = s.add(s.video, 600, 192, 48), e = s.add(s.video, 700, 240, 48);
+    const vm::ClipId d_sound = s.add(s.audio, 600, 192, 48), e_sound = s.add(s.audio, 700, 240, 48);
+    apply_ok(s.engine, Action::LinkClips{{d, d_sound}});
+    apply_ok(s.engine, Action::LinkClips{{e, e_sound}});
+    const vm::ClipId from = c.fade_from == 0 ? s.b_sound : s.c_sound;
+    apply_ok(s.engine, Action::AddTransition{from, "crossfade"});
+    apply_ok(s.engine, Action::SetTransition{from, 10});
+    s.engine.set_edit_rules({true, false});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, Action::DeleteClips{{s.b, s.c}, false});
+    const vm::Timeline& tl = s.project().timeline;
+    // The later pairs close up; b's and c's sounds keep their times aside.
+    EXPECT_EQ(s.start(d), 96);
+    EXPECT_EQ(s.start(d_sound), 96);
+    EXPECT_EQ(s.start(e_sound), 144);
+    EXPECT_EQ(tl.track_of_clip(d_sound), s.audio);
+    EXPECT_EQ(s.start(s.b_sound), 96);
+    EXPECT_EQ(s.start(s.c_sound), 144);
+    const auto aside = tl.track_of_clip(s.b_sound);
+    ASSERT_TRUE(aside);
+    EXPECT_NE(*aside, s.audio);
+    EXPECT_EQ(tl.track_of_clip(s.c_sound), aside);
+    const vm::Transition* fade = tl.track(*aside)->transition_from(from);
+    if (c.kept) {
+      ASSERT_NE(fade, nullptr) << "the fade between the two sounds sent aside vanished";
+      EXPECT_EQ(fade->right, s.c_sound);
+      EXPECT_EQ(fade->duration, 10);
+    } else {
+      EXPECT_EQ(fade, nullptr);
+    }
+    EXPECT_TRUE(tl.track(s.audio)->transitions.empty());
+    s.undo_and_redo(before);
+    // The file saved after it holds the fade where the edit left it.
+    EXPECT_EQ(reopened(s.engine).timeline, s.project().timeline);
+  }
+}
+
 // A new track takes the number of its place among the tracks of its kind,
 // and those after it that carry the program's names count on (a typed name
 // is kept, and no number reads as one); a name left over from a track that

@@ -391,3 +391,179 @@ TEST(PartEdits, ACopyOfAPartTakenPastItsWholeLeavesItsOriginalAsItWas) {
 
 }  // namespace
 }  // namespace vantrel_engine::testing
+
+namespace vantrel_engine::testing {
+namespace {
+
+struct Retime {
+  const char* name;
+  vm::Rational speed;
+  bool reversed;
+  const char* ramp;  // a preset, else none
+};
+
+// An engine whose timeline runs at `timeline_rate` and holds, at tick 40 of
+// V1, a clip of `frames` frames of a file at `file_rate` from 35 s in, given
+// `retime`; the clip's id. With `sound`, its sound lies under it on A1,
+// linked to it and retimed with it (Link on), and stays so.
+vm::ClipId retimed_take(Engine& e, vm::Rational timeline_rate, vm::Rational file_rate, int64_t frames,
+                        const Retime& retime, vm::ClipId* sound = nullptr) {
+  vm::Project project =
+      vm::Project::new_("parts", static_cast<int32_t>(timeline_rate.num), static_cast<int32_t>(timeline_rate.den));
+  vm::MediaSource source;
+  source.id = vm::MediaId::next();
+  source.path = "/media/take.mp4";
+  source.width = 1280;
+  source.height = 720;
+  source.frame_rate = file_rate;
+  source.duration = {600 * file_rate.num / file_rate.den, file_rate};
+  const vm::MediaId media = project.insert_media(source);
+  e.replace_project(std::move(project));
+  const vm::TrackId track = apply_ok(e, Action::AddTrack{vm::TrackKind::Video, "V1", std::nullopt})
+                                .as<ActionOutcome::Edited>()
+                                .change.as<TimelineChange::CreatedTrack>()
+                                .track;
+  const vm::TimeRange take{{35 * file_rate.num / file_rate.den, file_rate}, {frames, file_rate}};
+  const vm::ClipId clip = created_clip(apply_ok(e, Action::AddClip{track, media, take, {40, timeline_rate}}));
+  if (sound != nullptr) {
+    const vm::TrackId a1 = apply_ok(e, Action::AddTrack{vm::TrackKind::Audio, "A1", std::nullopt})
+                               .as<ActionOutcome::Edited>()
+                               .change.as<TimelineChange::CreatedTrack>()
+                               .track;
+    *sound = created_clip(apply_ok(e, Action::AddClip{a1, media, take, {40, timeline_rate}}));
+    apply_ok(e, Action::LinkClips{{clip, *sound}});
+    e.set_edit_rules({false, true});
+  }
+  if (retime.ramp != nullptr) {
+    if (retime.reversed) apply_ok(e, Action::SetClipSpeed{clip, {1, 1}, true});
+    apply_ok(e, Action::SetSpeedCurve{clip, *vm::speed_curve_preset(retime.ramp)});
+  } else {
+    apply_ok(e, Action::SetClipSpeed{clip, retime.speed, retime.reversed});
+  }
+  return clip;
+}
+
+const vm::Rational timeline_rates[] = {{24, 1}, {25, 1}, {30000, 1001}, {30, 1}};
+// A variable-rate file at its average rate last.
+const vm::Rational file_rates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {5100, 239}};
+const Retime retimes[] = {{"2x", {2, 1}, false, nullptr},           {"0.5x", {1, 2}, false, nullptr},
+                          {"1.5x", {3, 2}, false, nullptr},         {"reversed", {1, 1}, true, nullptr},
+                          {"reversed 1.5x", {3, 2}, true, nullptr}, {"reversed 0.5x", {1, 2}, true, nullptr},
+                          {"montage", {1, 1}, false, "montage"},    {"ramp_down", {1, 1}, false, "ramp_down"},
+                          {"reversed ramp_up", {1, 1}, true, "ramp_up"}};
+
+std::string rates_text(vm::Rational file, vm::Rational timeline) {
+  return "a " + std::to_string(file.num) + "/" + std::to_string(file.den) + " file on a " +
+         std::to_string(timeline.num) + "/" + std::to_string(timeline.den) + " timeline";
+}
+
+// The source frame each clip shows at each of its ticks, one after the other.
+std::vector<int64_t> frames_shown(const vm::Project& p, const std::vector<vm::ClipId>& clips) {
+  std::vector<int64_t> out;
+  for (const vm::ClipId id : clips) {
+    const vm::Clip& c = *p.clip(id);
+    for (int64_t t = c.timeline.start.value; t < c.timeline.end_value(); ++t) {
+      const auto shown = c.source_time_at({t, c.timeline.start.rate});
+      out.push_back(shown.ok() && shown->has_value() ? (*shown)->value : -1);
+    }
+  }
+  return out;
+}
+
+// A clip trimmed out past its whole while it is the only part of it shows
+// there the frames of its own range, which at its last tick may hold back
+// the frame its whole's map runs on to. A split of it then shows, at every
+// tick of both parts, the frame the clip showed there: for each speed,
+// direction and ramp, each file rate (a variable-rate file at its average)
+// and timeline rate, either end or both taken out, and wherever the cut
+// lies. (Before the mend, 0.5x and 1.5x showed the next frame at the last
+// tick for some lengths and trims.)
+TEST(PartEdits, ASplitAfterATrimPastTheWholeShowsEveryFrameTheClipShowed) {
+  // Ticks taken out at the start and at the end.
+  const std::pair<int64_t, int64_t> trims[] = {{0, 1}, {0, 2}, {0, 3}, {0, 7}, {0, 16}, {1, 0}, {2, 0},
+                                               {3, 0}, {5, 0}, {9, 0}, {1, 1}, {3, 5}, {4, 13}};
+  for (const vm::Rational tl : timeline_rates) {
+    for (const vm::Rational fr : file_rates) {
+      for (const Retime& retime : retimes) {
+        for (int64_t frames = 10; frames <= 29; frames += frames < 20 ? 1 : 3) {
+          for (const auto& [head, tail] : trims) {
+            SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
+                         rates_text(fr, tl) + ", " + std::to_string(head) + " ticks out at the start and " +
+                         std::to_string(tail) + " at the end");
+            Engine e;
+            const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime);
+            const vm::TimeRange was = e.project().clip(clip)->timeline;
+            apply_ok(e, Action::TrimClip{clip, {{was.start.value - head, tl}, {was.duration.value + head + tail, tl}}});
+            const int64_t start = e.project().clip(clip)->timeline.start.value;
+            const int64_t length = e.project().clip(clip)->timeline.duration.value;
+            const std::vector<int64_t> shown = frames_shown(e.project(), {clip});
+            const vm::Project trimmed = e.project();
+            for (const int64_t cut : {int64_t{1}, length / 3, length / 2, length - 2, length - 1}) {
+              if (cut < 1 || cut >= length) continue;
+              e.replace_project(trimmed);
+              const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{clip, {start + cut, tl}}));
+              EXPECT_EQ(frames_shown(e.project(), {clip, right}), shown) << "cut " << cut << " ticks in";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A picture trimmed out past its whole lies past it, its kept ticks
+// showing frames of its own range beyond the whole's; so does its sound,
+// trimmed with it (Link on). Trimmed back in alone (Link off), whether its
+// sound is still a part of that whole or it has none, the picture shows at
+// every tick it keeps the frame it showed, and so do its parts once split
+// anywhere; its sound shows each frame it showed: for each speed, direction
+// and ramp, file rate and timeline rate. (Before the mend, a ramp's last
+// kept tick fell back a frame, and a split's part held it back again.)
+TEST(PartEdits, APartTrimmedBackIntoItsWholeKeepsEveryFrameItKeeps) {
+  for (const bool paired : {true, false}) {
+    for (const vm::Rational tl : timeline_rates) {
+      for (const vm::Rational fr : file_rates) {
+        for (const Retime& retime : retimes) {
+          for (int64_t frames = 5; frames <= 17; frames += 3) {
+            for (const int64_t out : {1, 3, 5, 9}) {
+              SCOPED_TRACE(std::string(retime.name) + " of " + std::to_string(frames) + " frames of " +
+                           rates_text(fr, tl) + ", " + std::to_string(out) + " ticks out at the end, " +
+                           (paired ? "with its sound" : "alone"));
+              Engine e;
+              vm::ClipId sound;
+              const vm::ClipId clip = retimed_take(e, tl, fr, frames, retime, paired ? &sound : nullptr);
+              const vm::TimeRange was = e.project().clip(clip)->timeline;
+              apply_ok(e, Action::TrimClip{clip, {was.start, {was.duration.value + out, tl}}});
+              e.set_edit_rules({false, false});
+              const vm::Project both = e.project();
+              const int64_t length = was.duration.value + out;
+              for (const int64_t in : {int64_t{1}, out, out + 1, length / 2, length - 1}) {
+                if (in < 1 || in >= length) continue;
+                e.replace_project(both);
+                const std::vector<int64_t> shown = frames_shown(e.project(), {clip});
+                apply_ok(e, Action::TrimClip{clip, {was.start, {length - in, tl}}});
+                const std::vector<int64_t> kept(shown.begin(), shown.end() - in);
+                EXPECT_EQ(frames_shown(e.project(), {clip}), kept) << in << " ticks back in";
+                if (paired) {
+                  EXPECT_EQ(frames_shown(e.project(), {sound}), frames_shown(both, {sound})) << in << " ticks back in";
+                }
+                // And split, its parts show them too.
+                const vm::Project trimmed = e.project();
+                for (int64_t cut = 1; cut < length - in; ++cut) {
+                  e.replace_project(trimmed);
+                  const vm::ClipId right =
+                      created_clip(apply_ok(e, Action::SplitClip{clip, {was.start.value + cut, tl}}));
+                  EXPECT_EQ(frames_shown(e.project(), {clip, right}), kept)
+                      << in << " ticks back in, cut " << cut << " in";
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing

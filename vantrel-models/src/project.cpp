@@ -433,18 +433,25 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
                        : clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
     if (!grown) return overflow();
     // The clip lay past its whole and showed there the frames of its own
-    // range (the map may run a tick ahead of a whole's range at its end,
-    // which the clip's range held back); grown, the whole holds that range
-    // as well, so that neither part is held back short of what it showed.
+    // range: its frames stop at the further end of that range and the
+    // whole's (the map may run a tick ahead of either, which the range held
+    // back, or fall short of the range). Grown, the whole ends there too,
+    // neither short of it (a part would be held back short of what it
+    // showed) nor past it (a part would show the frame the clip held back).
     // Only at the end of the source the map does not count from: the map
     // counts from the range's start (from its top when reversed).
     if (!stays && !grown->same_whole(clip->whole())) {
       const TimeRange& own = clip->content.media()->source;
+      const TimeRange had = clip->whole().source;
       TimeRange& w = grown->source;
       i128 lo = w.start.value;
       i128 hi = static_cast<i128>(w.start.value) + w.duration.value;
-      if (clip->reversed) lo = std::min<i128>(lo, own.start.value);
-      else hi = std::max<i128>(hi, static_cast<i128>(own.start.value) + own.duration.value);
+      if (clip->reversed) {
+        lo = std::min<i128>(own.start.value, had.start.value);
+      } else {
+        hi = std::max<i128>(static_cast<i128>(own.start.value) + own.duration.value,
+                            static_cast<i128>(had.start.value) + had.duration.value);
+      }
       if (!fits(hi - lo)) return overflow();
       w = TimeRange{{static_cast<int64_t>(lo), w.start.rate}, {static_cast<int64_t>(hi - lo), w.start.rate}};
     }
@@ -466,10 +473,13 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     // cut: past its whole the whole's map may show beyond the reach a cut
     // between two source ticks gives the left part (its last tick a frame
     // on), which its own range would then hold it back from.
-    const auto cover = [&](TimeRange& part, int64_t tick) {
+    // `beyond`: only a frame outside the whole's range, which the whole's
+    // range cannot hold for it.
+    const auto cover = [&](TimeRange& part, int64_t tick, bool beyond = false) {
       auto shown = clip->source_time_at(RationalTime{start + tick, timeline.frame_rate});
       if (!shown || !*shown) return;
       const int64_t f = (*shown)->value;
+      if (beyond && f >= lo && f < hi) return;
       const int64_t a = std::min(part.start.value, f);
       const int64_t b = std::max(part.start.value + part.duration.value, f + 1);
       part = TimeRange{{a, part.start.rate}, {b - a, part.start.rate}};
@@ -477,6 +487,14 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     if (stays) {
       cover(*left_source, left_len - 1);
       cover(*right_source, left_len);
+    } else {
+      // Cut into its whole, each part still holds the frames the clip showed
+      // at its ends beyond the whole's range: a clip whose range reached
+      // past its whole's (a trim took it past, then back) showed them there.
+      cover(*left_source, 0, true);
+      cover(*left_source, left_len - 1, true);
+      cover(*right_source, left_len, true);
+      cover(*right_source, end - start - 1, true);
     }
   }
   if (left_source) {
@@ -647,6 +665,8 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
       n = std::max<int64_t>(*N, 1);
     }
     i128 new_start = clip->reversed ? static_cast<i128>(S) + V - D - n : static_cast<i128>(S) + D;
+    // The frames the first and last kept ticks show, which the range holds.
+    std::optional<std::pair<i128, i128>> kept_frames;
     // An edge the trim keeps inside the clip keeps the range's end there:
     // the clip showed no frame past its range (its last tick may round to
     // the next source tick), so neither does what it keeps.
@@ -670,8 +690,11 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         if (k < 0 || k >= clip->timeline.duration.value || last < first) continue;
         auto shown = clip->source_time_at(RationalTime{clip->timeline.start.value + k, timeline.frame_rate});
         if (!shown || !*shown) continue;
-        a = std::min<i128>(a, (*shown)->value);
-        b = std::max<i128>(b, static_cast<i128>((*shown)->value) + 1);
+        const i128 f = (*shown)->value;
+        kept_frames = kept_frames ? std::pair{std::min(kept_frames->first, f), std::max(kept_frames->second, f + 1)}
+                                  : std::pair{f, f + 1};
+        a = std::min(a, f);
+        b = std::max(b, f + 1);
       }
       new_start = a;
       n = b - a;
@@ -727,7 +750,9 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         }
       }
       // Within the media, and the part's source within its whole (a tick of
-      // rounding may lie between the two).
+      // rounding may lie between the two), but for the frames its kept ticks
+      // show: a part that lay past its whole showed there frames of its own
+      // range beyond the whole's, which a trim back into the whole keeps.
       TimeRange& w = grown->source;
       i128 lo = w.start.value, hi = static_cast<i128>(w.start.value) + w.duration.value;
       if (!m->is_image) {
@@ -735,8 +760,12 @@ ProjectResult<Clip> Project::trimmed_clip(const Clip& clip_ref, TimeRange range,
         hi = std::min<i128>(hi, m->duration.value);
       }
       TimeRange& own = out.content.media()->source;
-      const i128 own_lo = std::max<i128>(own.start.value, lo);
-      const i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      i128 own_lo = std::max<i128>(own.start.value, lo);
+      i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      if (kept_frames) {
+        own_lo = std::min(own_lo, kept_frames->first);
+        own_hi = std::max(own_hi, kept_frames->second);
+      }
       if (hi > lo && own_hi > own_lo) {
         w = TimeRange{{static_cast<int64_t>(lo), media_rate}, {static_cast<int64_t>(hi - lo), media_rate}};
         own = TimeRange{{static_cast<int64_t>(own_lo), media_rate}, {static_cast<int64_t>(own_hi - own_lo), media_rate}};

@@ -244,11 +244,33 @@ void Project::restore_transitions(TrackTransitions snapshot) {
 }
 
 bool Project::prune_transitions() {
-  bool dropped = false;
+  bool changed = false;
   const std::vector<TrackId> order = timeline.order;
+  // Two clips an edit took together onto another track of the same kind,
+  // where they still meet, keep the transition that joins them: it goes
+  // with them, unless a transition already leads out of or into them there.
+  for (TrackId id : order) {
+    Track* t = timeline.track(id);
+    if (t == nullptr) continue;
+    for (auto it = t->transitions.begin(); it != t->transitions.end();) {
+      const auto to = timeline.track_of_clip(it->left);
+      Track* there = to && *to != id && timeline.track_of_clip(it->right) == to ? timeline.track(*to) : nullptr;
+      const bool joined = there != nullptr && there->kind == t->kind && there->clips_abut(it->left, it->right) &&
+                          std::none_of(there->transitions.begin(), there->transitions.end(), [&](const Transition& x) {
+                            return x.left == it->left || x.right == it->right;
+                          });
+      if (!joined) {
+        ++it;
+        continue;
+      }
+      there->transitions.push_back(*it);
+      it = t->transitions.erase(it);
+      changed = true;
+    }
+  }
   for (TrackId id : order)
-    if (Track* t = timeline.track(id)) dropped = t->prune_transitions() || dropped;
-  return dropped;
+    if (Track* t = timeline.track(id)) changed = t->prune_transitions() || changed;
+  return changed;
 }
 
 }  // namespace vantrel_models

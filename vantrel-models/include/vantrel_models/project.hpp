@@ -106,6 +106,9 @@ struct Project {
   ProjectResult<void> set_transition_duration(ClipId clip, int64_t duration);
   TrackTransitions snapshot_transitions() const;
   void restore_transitions(TrackTransitions snapshot);
+  // Drops each transition whose two clips no longer meet on its track; one
+  // whose clips an edit took together onto another track of its kind,
+  // meeting there, goes with them. True when any changed.
   bool prune_transitions();
 
   bool operator==(const Project&) const = default;

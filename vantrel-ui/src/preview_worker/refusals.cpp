@@ -192,9 +192,14 @@ void tell_lost_transitions(WorkerState& w, const vm::TrackTransitions& before) {
     const vm::Track* t = p.timeline.track(id);
     for (const vm::Transition& was : list) {
       if (p.clip(was.left) == nullptr || p.clip(was.right) == nullptr) continue;
-      const bool kept = t != nullptr && std::ranges::any_of(t->transitions, [&](const vm::Transition& now) {
-        return now.left == was.left || now.right == was.right;
-      });
+      // On its track, or on the track its two clips went to together.
+      const auto still = [&](const vm::Track* on) {
+        return on != nullptr && std::ranges::any_of(on->transitions, [&](const vm::Transition& now) {
+          return now.left == was.left || now.right == was.right;
+        });
+      };
+      const auto went = p.timeline.track_of_clip(was.left);
+      const bool kept = still(t) || (went && *went != id && still(p.timeline.track(*went)));
       if (kept) continue;
       tell(w, "The transition between the two clips was removed: they no longer meet");
       return;

@@ -309,6 +309,42 @@ TEST(WorkerDeletes, WithLinkageAPictureNamedAloneTakesItsSoundAndItsEmptiedLane)
   EXPECT_EQ(f.start(c_sound), 60);
 }
 
+// Link off, the pictures b and c deleted under the magnet: the later pairs'
+// sounds land on b's and c's, which go aside together, still meeting, the
+// fade between them with them. The window says nothing of a transition
+// removed; of one whose clips no longer meet it says so.
+TEST(WorkerDeletes, SoundsSentAsideTogetherKeepTheirFadeAndTheWindowSaysNothingOfIt) {
+  for (const bool together : {true, false}) {
+    SCOPED_TRACE(together ? "the fade between b's and c's sounds" : "the fade from c's sound into d's");
+    WorkerFixture f;
+    f.w.flags.linkage = false;
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto audio = f.track(vm::TrackKind::Audio);
+    const auto m = f.media(20);
+    std::vector<std::pair<vm::ClipId, vm::ClipId>> pairs;
+    for (const std::int64_t at : {0, 60, 120, 180, 240}) {
+      pairs.emplace_back(f.media_clip(main, m, at, 60, at), f.media_clip(audio, m, at, 60, at));
+      f.link({pairs.back().first, pairs.back().second});
+    }
+    const vm::ClipId from = together ? pairs[1].second : pairs[2].second;
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{from, "crossfade"}));
+    pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteClips{{WorkerFixture::id(pairs[1].first),
+                                                             WorkerFixture::id(pairs[2].first)}}));
+    const vm::Timeline& tl = f.project().timeline;
+    ASSERT_NE(tl.track_of_clip(pairs[1].second), audio);
+    ASSERT_EQ(tl.track_of_clip(pairs[2].second), tl.track_of_clip(pairs[1].second));
+    const vm::Transition* fade = tl.track(*tl.track_of_clip(from))->transition_from(from);
+    if (together) {
+      ASSERT_NE(fade, nullptr);
+      EXPECT_TRUE(f.port->snapshot().passing_notices.empty());
+    } else {
+      EXPECT_EQ(fade, nullptr);
+      EXPECT_EQ(f.port->snapshot().passing_notices,
+                std::vector<std::string>{"The transition between the two clips was removed: they no longer meet"});
+    }
+  }
+}
+
 TEST(WorkerMagnet, SwitchingItOnPacksTheMainLaneInOneStep) {
   WorkerFixture f;
   f.w.flags.magnet = false;
