@@ -216,6 +216,17 @@ class Arrangement {
 
   bool touches(vm::ClipId id) const { return entries_.contains(id); }
 
+  // The clip's link group as link_group gives it. The edit asks this of
+  // every clip it pushes along, and the project does not change until it
+  // commits: the groups are gathered once, at the first question.
+  std::vector<vm::ClipId> group(vm::ClipId id) const {
+    const vm::Clip* c = project_.clip(id);
+    if (c == nullptr || !c->link) return {id};
+    if (!groups_) groups_ = link_groups();
+    const auto found = groups_->find(*c->link);
+    return found == groups_->end() ? std::vector<vm::ClipId>{} : found->second;
+  }
+
   void put(vm::TrackId track, vm::Clip clip, Why why = Why::Named) {
     const vm::ClipId id = clip.id;
     if (!touches(id)) order_.push_back(id);
@@ -265,8 +276,6 @@ class Arrangement {
   // tracks it runs on: a partner of a clip it pushes that lies on one of
   // them, before the edit, stays where it is.
   void bring_partners() {
-    std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> groups;
-    bool indexed = false;
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const vm::ClipId id = order_[i];
       const Entry& e = entries_.at(id);
@@ -275,12 +284,8 @@ class Arrangement {
       if (!e.clip || before == nullptr || !before->link) continue;
       const int64_t delta = e.clip->timeline.start.value - before->timeline.start.value;
       if (delta == 0) continue;
-      if (!indexed) {
-        groups = link_groups();
-        indexed = true;
-      }
       // A copy: shifting adds entries, which may move the group's storage.
-      const std::vector<vm::ClipId> members = groups[*before->link];
+      const std::vector<vm::ClipId> members = group(id);
       const std::vector<std::size_t> moment = link_moments(project_, members);
       const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
       for (std::size_t k = 0; k < members.size(); ++k) {
@@ -497,12 +502,12 @@ class Arrangement {
         if (n == new_pictures.end()) return std::nullopt;
         return n->second;
       }
-      const std::vector<vm::ClipId> group = link_group(project_, id);
-      const std::vector<std::size_t> moment = link_moments(project_, group);
-      const std::size_t own = static_cast<std::size_t>(std::find(group.begin(), group.end(), id) - group.begin());
-      for (std::size_t k = 0; k < group.size() && own < group.size(); ++k) {
-        if (k == own || moment[k] != moment[own] || project_.timeline.track_of_clip(group[k]) != main) continue;
-        if (const auto p = pictures.find(group[k]); p != pictures.end()) return p->second;
+      const std::vector<vm::ClipId> members = group(id);
+      const std::vector<std::size_t> moment = link_moments(project_, members);
+      const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
+      for (std::size_t k = 0; k < members.size() && own < members.size(); ++k) {
+        if (k == own || moment[k] != moment[own] || project_.timeline.track_of_clip(members[k]) != main) continue;
+        if (const auto p = pictures.find(members[k]); p != pictures.end()) return p->second;
       }
       return std::nullopt;
     };
@@ -576,6 +581,7 @@ class Arrangement {
   std::unordered_map<vm::TrackId, int64_t> rippled_;
   std::unordered_set<vm::ClipId> to_partners_;
   std::optional<EngineError> error_;
+  mutable std::optional<std::unordered_map<vm::LinkId, std::vector<vm::ClipId>>> groups_;
 };
 
 // A whole a trim grew: the media and retime its parts share, the whole as
@@ -702,8 +708,8 @@ struct Resized {
 };
 // Off the main lane a clip linked to a clip there follows its partners, not
 // its own track: the main lane decides.
-bool linked_to_main(const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
-  for (vm::ClipId m : link_group(p, clip)) {
+bool linked_to_main(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
+  for (vm::ClipId m : a.group(clip)) {
     if (m != clip && p.timeline.track_of_clip(m) == main) return true;
   }
   return false;
@@ -724,7 +730,7 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
       for (const Resized* r : rs) {
         if (r->clip != c->id && r->end <= c->timeline.start.value) total += r->delta;
       }
-      if (!a.touches(c->id) && main && track != *main && linked_to_main(p, c->id, *main)) {
+      if (!a.touches(c->id) && main && track != *main && linked_to_main(a, p, c->id, *main)) {
         a.leave_to_partners(c->id);
         continue;
       }
@@ -745,7 +751,7 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
 // Whether the clip, off the main lane, goes with a picture there that the
 // edit leaves on it.
 bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
-  return std::ranges::any_of(link_group(p, clip), [&](vm::ClipId m) {
+  return std::ranges::any_of(a.group(clip), [&](vm::ClipId m) {
     const auto there = a.current(m);
     return m != clip && p.timeline.track_of_clip(m) == main && there && there->first == main;
   });
@@ -795,7 +801,7 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement&
     std::vector<const vm::Clip*> loose;
     for (const vm::Clip* c : t->sorted_clips()) {
       if (!a.touches(c->id)) {
-        if (link_group(p, c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
+        if (a.group(c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
             cuts.contains(c->timeline.end_value())) {
           loose.push_back(c);
         }
@@ -1267,7 +1273,7 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> in_the_way(const Arrangement& a, c
   std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
   std::unordered_set<vm::ClipId> seen;
   for (vm::ClipId clip : of) {
-    for (vm::ClipId m : link_group(p, clip)) {
+    for (vm::ClipId m : a.group(clip)) {
       if (std::find(of.begin(), of.end(), m) != of.end() || !seen.insert(m).second) continue;
       if (left_only && a.touches(m)) continue;
       auto now = a.current(m);
