@@ -902,6 +902,9 @@ bool same_but_link_numbers(const Project& a, const Project& b) {
       if (ab->second != *there->link || ba->second != *clip.link) return false;
     }
   }
+  // Every group keeps its number: relabelled, `b` would be itself, which
+  // differs from `a`.
+  if (std::ranges::all_of(to_a, [](const auto& ab) { return ab.first == ab.second; })) return false;
   Project relabelled = b;
   for (auto& [track_id, track] : relabelled.timeline.tracks) {
     std::vector<ClipId> ids;

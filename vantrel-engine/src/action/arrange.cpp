@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -58,10 +59,13 @@ std::optional<EngineError> placement_error(const vm::Project& project, vm::ClipI
 // Puts one set of clips in place of another: the clips `before` names (each
 // must be on the timeline) are taken out and `present` is put in, each clip
 // on its track (a clip `present` holds that `before` does not name must not
-// be on the timeline). `was` gets the clips taken out. A clip that does not
-// fit puts back what was there and tells why.
-std::optional<EngineError> swap_clips(vm::Project& project, const RestoreClipsCommand::Placed& present,
-                                      const std::vector<vm::ClipId>& before, RestoreClipsCommand::Placed& was) {
+// be on the timeline). `was` gets the clips taken out, in the order `before`
+// names them. A clip that does not fit puts back what was there and tells
+// why. `present` given as an rvalue gives up its clips to the timeline.
+template <class Present>
+std::optional<EngineError> swap_clips(vm::Project& project, Present&& present, const std::vector<vm::ClipId>& before,
+                                      RestoreClipsCommand::Placed& was) {
+  constexpr bool give = !std::is_lvalue_reference_v<Present> && !std::is_const_v<std::remove_reference_t<Present>>;
   vm::Timeline& tl = project.timeline;
   const std::unordered_set<vm::ClipId> named(before.begin(), before.end());
   for (vm::ClipId id : before) {
@@ -71,25 +75,39 @@ std::optional<EngineError> swap_clips(vm::Project& project, const RestoreClipsCo
     if (named.contains(clip.id)) continue;
     if (const auto there = tl.track_of_clip(clip.id)) return EngineError(vm::ProjectError::ClipOverlap{*there});
   }
-  for (vm::ClipId id : before) {
-    const vm::TrackId track = *tl.track_of_clip(id);
-    was.emplace_back(track, std::move(*tl.remove_clip(id)));
+  // Taken out from the latest start back: a track's index of its clips by
+  // start then loses its last entry each time, rather than shift every
+  // later one down (a ripple takes out a whole lane's tail).
+  std::vector<std::pair<int64_t, std::size_t>> latest_first;
+  latest_first.reserve(before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    latest_first.emplace_back(tl.clip(before[k])->timeline.start.value, k);
   }
+  std::stable_sort(latest_first.begin(), latest_first.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::optional<std::pair<vm::TrackId, vm::Clip>>> taken(before.size());
+  for (const auto& [start, k] : latest_first) {
+    const vm::TrackId track = *tl.track_of_clip(before[k]);
+    taken[k].emplace(track, std::move(*tl.remove_clip(before[k])));
+  }
+  was.reserve(was.size() + taken.size());
+  for (auto& t : taken) was.push_back(std::move(*t));
   // By start, so that a track fills from its beginning.
-  std::vector<const std::pair<vm::TrackId, vm::Clip>*> order;
+  std::vector<std::remove_reference_t<decltype(*std::begin(present))>*> order;
   order.reserve(present.size());
-  for (const auto& p : present) order.push_back(&p);
+  for (auto& p : present) order.push_back(&p);
   std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
     return a->second.timeline.start.value < b->second.timeline.start.value;
   });
   std::vector<vm::ClipId> put;
-  for (const auto* p : order) {
-    auto inserted = tl.insert_clip(p->first, p->second);
+  for (auto* p : order) {
+    const vm::ClipId id = p->second.id;
+    auto inserted = give ? tl.insert_clip(p->first, std::move(p->second)) : tl.insert_clip(p->first, p->second);
     if (inserted) {
-      put.push_back(p->second.id);
+      put.push_back(id);
       continue;
     }
-    for (vm::ClipId id : put) tl.remove_clip(id);
+    for (vm::ClipId in : put) tl.remove_clip(in);
     for (const auto& [track, clip] : was) {
       if (!tl.insert_clip(track, clip)) {
         VLOG_ERROR("vantrel_engine::action::arrange", "a clip could not go back where it was", {"clip", clip.id.value});
@@ -427,7 +445,7 @@ class Arrangement {
       if (was != nullptr && was->timeline.duration.value != clip.timeline.duration.value) resized.insert(clip.id);
     }
     RestoreClipsCommand::Placed was;
-    if (auto e = swap_clips(ctx.project, put, before, was)) return engine_error(std::move(*e));
+    if (auto e = swap_clips(ctx.project, std::move(put), before, was)) return engine_error(std::move(*e));
     // A transition lasts only while its two clips meet, and no longer than
     // the shorter of them once the edit has changed either's length.
     if (transitions) {
