@@ -391,12 +391,30 @@ class Arrangement {
     return std::pair{*track, *c};
   }
 
+  // The clip as current() gives it, read in place: what asks of every clip
+  // an edit pushes along copies none.
+  const vm::Clip* current_clip(vm::ClipId id) const {
+    if (const auto e = entries_.find(id); e != entries_.end()) return e->second.clip ? &*e->second.clip : nullptr;
+    return project_.clip(id);
+  }
+  std::optional<std::pair<vm::TrackId, const vm::Clip*>> current_place(vm::ClipId id) const {
+    if (const auto e = entries_.find(id); e != entries_.end()) {
+      if (!e->second.clip) return std::nullopt;
+      return std::pair{e->second.track, &*e->second.clip};
+    }
+    const vm::Clip* c = project_.clip(id);
+    const auto track = project_.timeline.track_of_clip(id);
+    if (c == nullptr || !track) return std::nullopt;
+    return std::pair{*track, c};
+  }
+
   // Makes the whole change or none.
   EngineResult<CommandPtr> commit(EditContext& ctx) && {
     if (error_) return engine_error(std::move(*error_));
     if (auto e = fit_leads()) return engine_error(std::move(*e));
     const vm::Timeline& tl = project_.timeline;
     RestoreClipsCommand::Placed put;
+    put.reserve(order_.size());
     std::vector<vm::ClipId> removed;
     std::vector<vm::TrackId> left;
     for (vm::ClipId id : order_) {
@@ -501,16 +519,16 @@ class Arrangement {
     std::unordered_map<vm::ClipId, Picture> pictures;
     std::unordered_map<vm::LinkId, Picture> new_pictures;
     for (const auto& [id, range] : spans_on(*main)) {
-      const auto c = current(id);
+      const vm::Clip* c = current_clip(id);
       const vm::Clip* was = project_.clip(id);
       const bool moved = was == nullptr || was->timeline.start.value != range.start.value;
       if (!ctx_.rules.magnet) {
         const auto e = entries_.find(id);
         if (e == entries_.end() || e->second.why != Why::Ripple) continue;
       }
-      if (!c || !c->second.link) continue;
+      if (c == nullptr || !c->link) continue;
       pictures.try_emplace(id, Picture{range.start.value, moved});
-      if (was == nullptr) new_pictures.try_emplace(*c->second.link, Picture{range.start.value, moved});
+      if (was == nullptr) new_pictures.try_emplace(*c->link, Picture{range.start.value, moved});
     }
     if (pictures.empty()) return std::nullopt;
     // A clip's own picture: the clip of the main lane it plays with.
@@ -770,7 +788,7 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
 // edit leaves on it.
 bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
   return std::ranges::any_of(a.group(clip), [&](vm::ClipId m) {
-    const auto there = a.current(m);
+    const auto there = a.current_place(m);
     return m != clip && p.timeline.track_of_clip(m) == main && there && there->first == main;
   });
 }
@@ -800,9 +818,9 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement&
     std::optional<int64_t> delta;
     for (const vm::Clip* l : lane) {
       if (l->timeline.start.value < c.timeline.start.value || l->timeline.end_value() > c.timeline.end_value()) continue;
-      const auto now = a.current(l->id);
+      const auto now = a.current_place(l->id);
       if (!now || now->first != main) return std::nullopt;
-      const int64_t d = now->second.timeline.start.value - l->timeline.start.value;
+      const int64_t d = now->second->timeline.start.value - l->timeline.start.value;
       if (delta && *delta != d) return std::nullopt;
       delta = d;
     }
@@ -825,11 +843,11 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement&
         }
         continue;
       }
-      const auto now = a.current(c->id);
-      if (!now || now->first != id || now->second.timeline.start.value == c->timeline.start.value) continue;
+      const auto now = a.current_place(c->id);
+      if (!now || now->first != id || now->second->timeline.start.value == c->timeline.start.value) continue;
       // A sound whose picture leaves the lane is not put in at a cut.
       if (!with_picture(a, p, c->id, main)) continue;
-      carried.push_back({now->second.timeline.start.value, now->second.timeline.duration.value});
+      carried.push_back({now->second->timeline.start.value, now->second->timeline.duration.value});
     }
     // Where none lies in the way the track's clips stay as they are.
     const bool in_the_way = std::ranges::any_of(carried, [&](const Carried& m) {
@@ -1863,8 +1881,8 @@ std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrange
   const auto main = main_lane(tl);
   if (!ctx.rules.magnet || !main) return std::nullopt;
   for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
-    const auto now = a.current(c->id);
-    if (now && now->second.timeline.start.value > c->timeline.start.value) {
+    const vm::Clip* now = a.current_clip(c->id);
+    if (now != nullptr && now->timeline.start.value > c->timeline.start.value) {
       return EngineError(vm::ProjectError::InvalidParameter{
           "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
           " would leave one; insert a clip there instead, or turn the magnet off"});
@@ -1889,8 +1907,8 @@ std::optional<EngineError> parts_main_lane(const EditContext& ctx, const Arrange
   std::vector<std::pair<int64_t, int64_t>> was, now;
   for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
     was.emplace_back(c->timeline.start.value, c->timeline.end_value());
-    if (const auto left = a.current(c->id); left && left->first == *main) {
-      now.emplace_back(left->second.timeline.start.value, left->second.timeline.end_value());
+    if (const auto left = a.current_place(c->id); left && left->first == *main) {
+      now.emplace_back(left->second->timeline.start.value, left->second->timeline.end_value());
     }
   }
   if (!whole(std::move(was)) || whole(std::move(now))) return std::nullopt;
