@@ -896,6 +896,9 @@ bool same_but_link_numbers(const Project& a, const Project& b) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
       const Clip* there = a.clip(clip_id);
       if (there == nullptr || there->link.has_value() != clip.link.has_value()) return false;
+      // Relabelling moves no clip: one placed otherwise settles it (a ripple
+      // that moved every clip is told at its first).
+      if (there->timeline != clip.timeline) return false;
       if (!clip.link) continue;
       const auto ab = to_a.emplace(*clip.link, *there->link).first;
       const auto ba = to_b.emplace(*there->link, *clip.link).first;
