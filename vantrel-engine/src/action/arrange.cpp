@@ -194,10 +194,19 @@ void carry_transitions(vm::Project& project, const std::unordered_map<vm::ClipId
 std::optional<EngineError> cut_to_span(const vm::Project& p, std::optional<vm::Project>& scratch, vm::TrackKind kind,
                                        vm::Clip& c, int64_t start, int64_t end) {
   if (!scratch) {
-    scratch = p;
-    scratch->timeline.tracks.clear();
-    scratch->timeline.order.clear();
-    scratch->timeline.clip_index.clear();
+    // The project but its tracks: a copy of every clip only to drop them
+    // would cost the edit as much as the whole timeline.
+    scratch.emplace();
+    scratch->schema = p.schema;
+    scratch->id = p.id;
+    scratch->name = p.name;
+    scratch->metadata = p.metadata;
+    scratch->media = p.media;
+    const vm::Timeline& tl = p.timeline;
+    scratch->timeline.frame_rate = tl.frame_rate;
+    scratch->timeline.markers = tl.markers;
+    scratch->timeline.canvas = tl.canvas;
+    scratch->timeline.next_ids = tl.next_ids;
   }
   vm::Track lane;
   lane.id = scratch->timeline.next_track_id();
