@@ -2100,6 +2100,23 @@ EngineResult<CommandPtr> RestoreClipsCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), ids_of(present_), std::move(transitions)));
 }
 
+bool RestoreClipsCommand::may_give_back(const vm::Project& project) const {
+  if (transitions_ && edit::transitions_differ(project, *transitions_)) return false;
+  if (present_.size() != before_.size()) return false;
+  const std::unordered_set<vm::ClipId> left(before_.begin(), before_.end());
+  if (left.size() != before_.size()) return false;
+  return std::ranges::all_of(present_, [&](const auto& placed) {
+    const auto& [track, clip] = placed;
+    const vm::Clip* now = project.clip(clip.id);
+    if (!left.contains(clip.id) || now == nullptr || project.timeline.track_of_clip(clip.id) != track) return false;
+    if (now->link.has_value() != clip.link.has_value()) return false;
+    if (now->link == clip.link) return *now == clip;
+    vm::Clip relinked = clip;
+    relinked.link = now->link;
+    return *now == relinked;
+  });
+}
+
 bool RestoreClipsCommand::changes(const vm::Project& project) const {
   if (transitions_ && edit::transitions_differ(project, *transitions_)) return true;
   if (present_.size() != before_.size()) return true;
