@@ -151,7 +151,7 @@ void bench_group(Timeline& t) {
 
 // A main lane of `kLinked` clips, each linked to its sound on A1, every
 // third cut a cross fade, under the magnet and linkage: an edit of the first
-// clip moves all the others and their sounds.
+// clip moves all the others and their sounds (a split, none).
 constexpr int kLinked = 1000;
 
 void bench_linked_lane() {
@@ -197,6 +197,8 @@ void bench_linked_lane() {
          return Action(Action::TrimClip{first, range});
        }},
       {"set it to 2x", [&] { return Action(Action::SetClipSpeed{first, {2, 1}, false}); }},
+      {"split it in the middle", [&] { return Action(Action::SplitClip{first, at(kLength / 2)}); }},
+      {"move it to the lane's middle", [&] { return Action(Action::InsertMove{first, v, at(kLinked / 2 * kLength)}); }},
   };
   std::printf("linked main lane: %d clips and their sounds, the magnet and linkage on\n", kLinked);
   for (const Edit& e : edits) {

@@ -196,11 +196,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   }
   const bool edit = changes_project(action);
   if (history_.group_open() && edit) history_.keep_group_base(project_);
-  // The project as the action finds it: a step is judged by what it leaves.
-  // Inside a group the group is judged as a whole when it ends, against the
-  // project it began with, so a gesture's many edits copy nothing each.
-  std::optional<vm::Project> found;
-  if (edit && !dry_run && !history_.group_open()) found = project_;
+  // A step is judged by what it leaves against the project it found. Inside
+  // a group the group is judged as a whole when it ends, against the project
+  // it began with, so a gesture's many edits copy nothing each.
+  const bool judged = edit && !dry_run && !history_.group_open();
   const auto main_before = action::arrange::main_lane(project_.timeline);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
@@ -215,7 +214,12 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   const uint64_t revision_before = revision_;
   // An edit that changed nothing is no step and no change of the project.
   if (done.inverse && !done.inverse->changes(project_)) done.inverse.reset();
-  if (done.inverse && found && leaves_as_found(*found)) done.inverse.reset();
+  // An inverse sure to change more than link numbers tells the step apart
+  // from what it found without a copy of the project: most edits of a long
+  // timeline move clips, and a copy would cost as much as the edit.
+  if (done.inverse && judged && done.inverse->may_give_back(project_) && leaves_as_found(*done.inverse)) {
+    done.inverse.reset();
+  }
 
   std::visit(
       [&](const auto& outcome) {
@@ -311,6 +315,13 @@ void Engine::begin_group() {
     group_main_ = action::arrange::main_lane(project_.timeline);
   }
   history_.begin_group();
+}
+
+bool Engine::leaves_as_found(const EditCommand& inverse) {
+  vm::Project found = project_;
+  EditContext on_found{found, project_path_, history_, nullptr, true};
+  if (!inverse.run(on_found)) return false;
+  return leaves_as_found(found);
 }
 
 bool Engine::leaves_as_found(vm::Project& found) {

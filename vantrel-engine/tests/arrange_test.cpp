@@ -1675,5 +1675,77 @@ TEST(Copies, AJCutPairPastedAtTheStartGoesInWithItsLeadCut) {
   s.undo_and_redo(before);
 }
 
+// An inverse that puts clips back says it might give back the project as it
+// is only when each clip would go back as it is, on its track, but for its
+// link number, and each transition as it is: told so, it gives back a
+// project the same but for link numbers, and told otherwise, one that is not.
+TEST(RestoreClips, MayGiveBackOnlyWhatDiffersInLinkNumbersAlone) {
+  Linked s;
+  using Placed = action::arrange::RestoreClipsCommand::Placed;
+  const vm::Project& p = s.project();
+  const auto placed = [&](vm::ClipId id) { return std::pair{*p.timeline.track_of_clip(id), *p.clip(id)}; };
+  struct Case {
+    const char* what;
+    std::function<action::arrange::RestoreClipsCommand()> make;
+    bool may;
+  };
+  const std::vector<Case> cases{
+      {"the clips as they are",
+       [&] {
+         return action::arrange::RestoreClipsCommand({placed(s.b), placed(s.b_sound)}, {s.b, s.b_sound}, std::nullopt);
+       },
+       true},
+      {"the pair under another link number",
+       [&] {
+         Placed back{placed(s.b), placed(s.b_sound)};
+         for (auto& [track, clip] : back) clip.link = vm::LinkId{999};
+         return action::arrange::RestoreClipsCommand(std::move(back), {s.b, s.b_sound}, std::nullopt);
+       },
+       true},
+      {"a clip a tick later",
+       [&] {
+         Placed back{placed(s.c), placed(s.c_sound)};
+         back[1].second.timeline.start.value += 1;
+         return action::arrange::RestoreClipsCommand(std::move(back), {s.c, s.c_sound}, std::nullopt);
+       },
+       false},
+      {"a clip unlinked",
+       [&] {
+         Placed back{placed(s.c)};
+         back[0].second.link.reset();
+         return action::arrange::RestoreClipsCommand(std::move(back), {s.c}, std::nullopt);
+       },
+       false},
+      {"another link number and louder",
+       [&] {
+         Placed back{placed(s.b)};
+         back[0].second.link = vm::LinkId{999};
+         back[0].second.volume = vm::ScalarParam::constant(0.5f);
+         return action::arrange::RestoreClipsCommand(std::move(back), {s.b}, std::nullopt);
+       },
+       false},
+      {"a clip taken away", [&] { return action::arrange::RestoreClipsCommand({}, {s.c}, std::nullopt); }, false},
+      {"a clip on another track",
+       [&] { return action::arrange::RestoreClipsCommand({{s.overlay, *p.clip(s.c)}}, {s.c}, std::nullopt); }, false},
+      {"the fade taken back",
+       [&] {
+         vm::TrackTransitions none;
+         for (vm::TrackId id : p.timeline.order) none.emplace_back(id, std::vector<vm::Transition>{});
+         return action::arrange::RestoreClipsCommand({placed(s.b)}, {s.b}, std::move(none));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const action::arrange::RestoreClipsCommand command = c.make();
+    EXPECT_EQ(command.may_give_back(p), c.may) << c.what;
+    vm::Project given = p;
+    std::optional<std::filesystem::path> path;
+    History history(8);
+    EditContext on_given{given, path, history, nullptr, true};
+    ASSERT_TRUE(command.run(on_given).ok()) << c.what;
+    EXPECT_EQ(vm::same_but_link_numbers(p, given), c.may) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

@@ -925,12 +925,18 @@ bool same_but_link_numbers(const Project& a, const Project& b) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
       const Clip* there = a.clip(clip_id);
       if (there == nullptr || there->link.has_value() != clip.link.has_value()) return false;
+      // Relabelling moves no clip: one placed otherwise settles it (a ripple
+      // that moved every clip is told at its first).
+      if (there->timeline != clip.timeline) return false;
       if (!clip.link) continue;
       const auto ab = to_a.emplace(*clip.link, *there->link).first;
       const auto ba = to_b.emplace(*there->link, *clip.link).first;
       if (ab->second != *there->link || ba->second != *clip.link) return false;
     }
   }
+  // Every group keeps its number: relabelled, `b` would be itself, which
+  // differs from `a`.
+  if (std::ranges::all_of(to_a, [](const auto& ab) { return ab.first == ab.second; })) return false;
   Project relabelled = b;
   for (auto& [track_id, track] : relabelled.timeline.tracks) {
     std::vector<ClipId> ids;

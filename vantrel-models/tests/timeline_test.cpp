@@ -1,5 +1,9 @@
 #include "fixture.hpp"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <vantrel_models/own_audio.hpp>
 
 namespace vantrel_models {
@@ -236,6 +240,60 @@ TEST(Timeline, DurationAndTransitionsPrune) {
   ASSERT_TRUE(f.project.move_clip(b, v, f.at(11)).ok());
   EXPECT_TRUE(track.prune_transitions());
   EXPECT_TRUE(track.transitions.empty());
+}
+
+// Two projects are the same but for link numbers when the same clips are
+// grouped together under other numbers, and in nothing else.
+TEST(Project, SameButLinkNumbers) {
+  Fixture f;
+  const TrackId v = f.add_track(TrackKind::Video);
+  const TrackId a = f.add_track(TrackKind::Audio);
+  const ClipId p1 = f.media_clip(v, 0, 10), p2 = f.media_clip(v, 10, 10);
+  const ClipId s1 = f.media_clip(a, 0, 10), s2 = f.media_clip(a, 10, 10);
+  const auto link = [](Project& p, ClipId c, std::optional<uint64_t> group) {
+    Track& t = *p.timeline.track(*p.timeline.track_of_clip(c));
+    t.clips.find_keeping_range(c)->link = group ? std::optional(LinkId{*group}) : std::nullopt;
+  };
+  for (auto [c, g] : {std::pair{p1, 1}, {s1, 1}, {p2, 2}, {s2, 2}}) link(f.project, c, g);
+  const auto shift = [](Project& p, ClipId c, int64_t by) {
+    TimeRange r = p.clip(c)->timeline;
+    r.start.value += by;
+    ASSERT_TRUE(p.timeline.track(*p.timeline.track_of_clip(c))->clips.set_range(c, r));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Project&)> change;
+    bool same;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](Project&) {}, true},
+      {"the two numbers swapped",
+       [&](Project& p) {
+         for (auto [c, g] : {std::pair{p1, 2}, {s1, 2}, {p2, 1}, {s2, 1}}) link(p, c, g);
+       },
+       true},
+      {"a group under a new number", [&](Project& p) { link(p, p1, 9); link(p, s1, 9); }, true},
+      {"a sound taken into the other group", [&](Project& p) { link(p, s1, 2); }, false},
+      {"two groups made one under a new number",
+       [&](Project& p) {
+         for (ClipId c : {p1, s1, p2, s2}) link(p, c, 9);
+       },
+       false},
+      {"a clip unlinked", [&](Project& p) { link(p, s2, std::nullopt); }, false},
+      {"every clip moved, numbers kept", [&](Project& p) { for (ClipId c : {p2, s2, p1, s1}) shift(p, c, 30); }, false},
+      {"renumbered and moved", [&](Project& p) { link(p, p1, 9); link(p, s1, 9); shift(p, s2, 30); }, false},
+      {"renumbered and louder", [&](Project& p) {
+         link(p, p1, 9);
+         link(p, s1, 9);
+         p.timeline.track(a)->clips.find_keeping_range(s1)->volume = ScalarParam::constant(0.5f);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    Project changed = f.project;
+    c.change(changed);
+    EXPECT_EQ(same_but_link_numbers(f.project, changed), c.same) << c.what;
+    EXPECT_EQ(same_but_link_numbers(changed, f.project), c.same) << c.what << ", the other way";
+  }
 }
 
 }  // namespace

@@ -234,6 +234,9 @@ class Engine {
   // Whether the project is `found` again, the numbers of link groups aside;
   // if only those differ, `found` is put back in its place.
   bool leaves_as_found(vm::Project& found);
+  // The same of a step, told from its inverse: the project it found is the
+  // one running the inverse on a copy gives back.
+  bool leaves_as_found(const EditCommand& inverse);
   // Turns the magnet off when the main lane has a gap.
   void keep_magnet_true();
   EditContext context(bool dry_run = false);

@@ -72,6 +72,10 @@ class EditCommand {
   // leaves the project's revision as it was. A command that cannot tell
   // cheaply says it would.
   virtual bool changes(const vantrel_models::Project& /*project*/) const { return true; }
+  // Whether running it now might give back `project` as it is but for the
+  // numbers of its link groups: false only where it is sure that something
+  // else would change. A command that cannot tell cheaply says it might.
+  virtual bool may_give_back(const vantrel_models::Project& /*project*/) const { return true; }
 };
 
 // Several commands that act as one: run walks them from the last to the first

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -58,10 +59,13 @@ std::optional<EngineError> placement_error(const vm::Project& project, vm::ClipI
 // Puts one set of clips in place of another: the clips `before` names (each
 // must be on the timeline) are taken out and `present` is put in, each clip
 // on its track (a clip `present` holds that `before` does not name must not
-// be on the timeline). `was` gets the clips taken out. A clip that does not
-// fit puts back what was there and tells why.
-std::optional<EngineError> swap_clips(vm::Project& project, const RestoreClipsCommand::Placed& present,
-                                      const std::vector<vm::ClipId>& before, RestoreClipsCommand::Placed& was) {
+// be on the timeline). `was` gets the clips taken out, in the order `before`
+// names them. A clip that does not fit puts back what was there and tells
+// why. `present` given as an rvalue gives up its clips to the timeline.
+template <class Present>
+std::optional<EngineError> swap_clips(vm::Project& project, Present&& present, const std::vector<vm::ClipId>& before,
+                                      RestoreClipsCommand::Placed& was) {
+  constexpr bool give = !std::is_lvalue_reference_v<Present> && !std::is_const_v<std::remove_reference_t<Present>>;
   vm::Timeline& tl = project.timeline;
   const std::unordered_set<vm::ClipId> named(before.begin(), before.end());
   for (vm::ClipId id : before) {
@@ -71,25 +75,39 @@ std::optional<EngineError> swap_clips(vm::Project& project, const RestoreClipsCo
     if (named.contains(clip.id)) continue;
     if (const auto there = tl.track_of_clip(clip.id)) return EngineError(vm::ProjectError::ClipOverlap{*there});
   }
-  for (vm::ClipId id : before) {
-    const vm::TrackId track = *tl.track_of_clip(id);
-    was.emplace_back(track, std::move(*tl.remove_clip(id)));
+  // Taken out from the latest start back: a track's index of its clips by
+  // start then loses its last entry each time, rather than shift every
+  // later one down (a ripple takes out a whole lane's tail).
+  std::vector<std::pair<int64_t, std::size_t>> latest_first;
+  latest_first.reserve(before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    latest_first.emplace_back(tl.clip(before[k])->timeline.start.value, k);
   }
+  std::stable_sort(latest_first.begin(), latest_first.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::optional<std::pair<vm::TrackId, vm::Clip>>> taken(before.size());
+  for (const auto& [start, k] : latest_first) {
+    const vm::TrackId track = *tl.track_of_clip(before[k]);
+    taken[k].emplace(track, std::move(*tl.remove_clip(before[k])));
+  }
+  was.reserve(was.size() + taken.size());
+  for (auto& t : taken) was.push_back(std::move(*t));
   // By start, so that a track fills from its beginning.
-  std::vector<const std::pair<vm::TrackId, vm::Clip>*> order;
+  std::vector<std::remove_reference_t<decltype(*std::begin(present))>*> order;
   order.reserve(present.size());
-  for (const auto& p : present) order.push_back(&p);
+  for (auto& p : present) order.push_back(&p);
   std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
     return a->second.timeline.start.value < b->second.timeline.start.value;
   });
   std::vector<vm::ClipId> put;
-  for (const auto* p : order) {
-    auto inserted = tl.insert_clip(p->first, p->second);
+  for (auto* p : order) {
+    const vm::ClipId id = p->second.id;
+    auto inserted = give ? tl.insert_clip(p->first, std::move(p->second)) : tl.insert_clip(p->first, p->second);
     if (inserted) {
-      put.push_back(p->second.id);
+      put.push_back(id);
       continue;
     }
-    for (vm::ClipId id : put) tl.remove_clip(id);
+    for (vm::ClipId in : put) tl.remove_clip(in);
     for (const auto& [track, clip] : was) {
       if (!tl.insert_clip(track, clip)) {
         VLOG_ERROR("vantrel_engine::action::arrange", "a clip could not go back where it was", {"clip", clip.id.value});
@@ -176,10 +194,19 @@ void carry_transitions(vm::Project& project, const std::unordered_map<vm::ClipId
 std::optional<EngineError> cut_to_span(const vm::Project& p, std::optional<vm::Project>& scratch, vm::TrackKind kind,
                                        vm::Clip& c, int64_t start, int64_t end) {
   if (!scratch) {
-    scratch = p;
-    scratch->timeline.tracks.clear();
-    scratch->timeline.order.clear();
-    scratch->timeline.clip_index.clear();
+    // The project but its tracks: a copy of every clip only to drop them
+    // would cost the edit as much as the whole timeline.
+    scratch.emplace();
+    scratch->schema = p.schema;
+    scratch->id = p.id;
+    scratch->name = p.name;
+    scratch->metadata = p.metadata;
+    scratch->media = p.media;
+    const vm::Timeline& tl = p.timeline;
+    scratch->timeline.frame_rate = tl.frame_rate;
+    scratch->timeline.markers = tl.markers;
+    scratch->timeline.canvas = tl.canvas;
+    scratch->timeline.next_ids = tl.next_ids;
   }
   vm::Track lane;
   lane.id = scratch->timeline.next_track_id();
@@ -215,6 +242,17 @@ class Arrangement {
   explicit Arrangement(const EditContext& ctx) : ctx_(ctx), project_(ctx.project) {}
 
   bool touches(vm::ClipId id) const { return entries_.contains(id); }
+
+  // The clip's link group as link_group gives it. The edit asks this of
+  // every clip it pushes along, and the project does not change until it
+  // commits: the groups are gathered once, at the first question.
+  std::vector<vm::ClipId> group(vm::ClipId id) const {
+    const vm::Clip* c = project_.clip(id);
+    if (c == nullptr || !c->link) return {id};
+    if (!groups_) groups_ = link_groups();
+    const auto found = groups_->find(*c->link);
+    return found == groups_->end() ? std::vector<vm::ClipId>{} : found->second;
+  }
 
   void put(vm::TrackId track, vm::Clip clip, Why why = Why::Named) {
     const vm::ClipId id = clip.id;
@@ -265,8 +303,6 @@ class Arrangement {
   // tracks it runs on: a partner of a clip it pushes that lies on one of
   // them, before the edit, stays where it is.
   void bring_partners() {
-    std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> groups;
-    bool indexed = false;
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const vm::ClipId id = order_[i];
       const Entry& e = entries_.at(id);
@@ -275,12 +311,8 @@ class Arrangement {
       if (!e.clip || before == nullptr || !before->link) continue;
       const int64_t delta = e.clip->timeline.start.value - before->timeline.start.value;
       if (delta == 0) continue;
-      if (!indexed) {
-        groups = link_groups();
-        indexed = true;
-      }
       // A copy: shifting adds entries, which may move the group's storage.
-      const std::vector<vm::ClipId> members = groups[*before->link];
+      const std::vector<vm::ClipId> members = group(id);
       const std::vector<std::size_t> moment = link_moments(project_, members);
       const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
       for (std::size_t k = 0; k < members.size(); ++k) {
@@ -368,12 +400,30 @@ class Arrangement {
     return std::pair{*track, *c};
   }
 
+  // The clip as current() gives it, read in place: what asks of every clip
+  // an edit pushes along copies none.
+  const vm::Clip* current_clip(vm::ClipId id) const {
+    if (const auto e = entries_.find(id); e != entries_.end()) return e->second.clip ? &*e->second.clip : nullptr;
+    return project_.clip(id);
+  }
+  std::optional<std::pair<vm::TrackId, const vm::Clip*>> current_place(vm::ClipId id) const {
+    if (const auto e = entries_.find(id); e != entries_.end()) {
+      if (!e->second.clip) return std::nullopt;
+      return std::pair{e->second.track, &*e->second.clip};
+    }
+    const vm::Clip* c = project_.clip(id);
+    const auto track = project_.timeline.track_of_clip(id);
+    if (c == nullptr || !track) return std::nullopt;
+    return std::pair{*track, c};
+  }
+
   // Makes the whole change or none.
   EngineResult<CommandPtr> commit(EditContext& ctx) && {
     if (error_) return engine_error(std::move(*error_));
     if (auto e = fit_leads()) return engine_error(std::move(*e));
     const vm::Timeline& tl = project_.timeline;
     RestoreClipsCommand::Placed put;
+    put.reserve(order_.size());
     std::vector<vm::ClipId> removed;
     std::vector<vm::TrackId> left;
     for (vm::ClipId id : order_) {
@@ -422,7 +472,7 @@ class Arrangement {
       if (was != nullptr && was->timeline.duration.value != clip.timeline.duration.value) resized.insert(clip.id);
     }
     RestoreClipsCommand::Placed was;
-    if (auto e = swap_clips(ctx.project, put, before, was)) return engine_error(std::move(*e));
+    if (auto e = swap_clips(ctx.project, std::move(put), before, was)) return engine_error(std::move(*e));
     // A transition lasts only while its two clips meet, and no longer than
     // the shorter of them once the edit has changed either's length.
     if (transitions) {
@@ -478,16 +528,16 @@ class Arrangement {
     std::unordered_map<vm::ClipId, Picture> pictures;
     std::unordered_map<vm::LinkId, Picture> new_pictures;
     for (const auto& [id, range] : spans_on(*main)) {
-      const auto c = current(id);
+      const vm::Clip* c = current_clip(id);
       const vm::Clip* was = project_.clip(id);
       const bool moved = was == nullptr || was->timeline.start.value != range.start.value;
       if (!ctx_.rules.magnet) {
         const auto e = entries_.find(id);
         if (e == entries_.end() || e->second.why != Why::Ripple) continue;
       }
-      if (!c || !c->second.link) continue;
+      if (c == nullptr || !c->link) continue;
       pictures.try_emplace(id, Picture{range.start.value, moved});
-      if (was == nullptr) new_pictures.try_emplace(*c->second.link, Picture{range.start.value, moved});
+      if (was == nullptr) new_pictures.try_emplace(*c->link, Picture{range.start.value, moved});
     }
     if (pictures.empty()) return std::nullopt;
     // A clip's own picture: the clip of the main lane it plays with.
@@ -497,12 +547,12 @@ class Arrangement {
         if (n == new_pictures.end()) return std::nullopt;
         return n->second;
       }
-      const std::vector<vm::ClipId> group = link_group(project_, id);
-      const std::vector<std::size_t> moment = link_moments(project_, group);
-      const std::size_t own = static_cast<std::size_t>(std::find(group.begin(), group.end(), id) - group.begin());
-      for (std::size_t k = 0; k < group.size() && own < group.size(); ++k) {
-        if (k == own || moment[k] != moment[own] || project_.timeline.track_of_clip(group[k]) != main) continue;
-        if (const auto p = pictures.find(group[k]); p != pictures.end()) return p->second;
+      const std::vector<vm::ClipId> members = group(id);
+      const std::vector<std::size_t> moment = link_moments(project_, members);
+      const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
+      for (std::size_t k = 0; k < members.size() && own < members.size(); ++k) {
+        if (k == own || moment[k] != moment[own] || project_.timeline.track_of_clip(members[k]) != main) continue;
+        if (const auto p = pictures.find(members[k]); p != pictures.end()) return p->second;
       }
       return std::nullopt;
     };
@@ -576,6 +626,7 @@ class Arrangement {
   std::unordered_map<vm::TrackId, int64_t> rippled_;
   std::unordered_set<vm::ClipId> to_partners_;
   std::optional<EngineError> error_;
+  mutable std::optional<std::unordered_map<vm::LinkId, std::vector<vm::ClipId>>> groups_;
 };
 
 // A whole a trim grew: the media and retime its parts share, the whole as
@@ -702,8 +753,8 @@ struct Resized {
 };
 // Off the main lane a clip linked to a clip there follows its partners, not
 // its own track: the main lane decides.
-bool linked_to_main(const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
-  for (vm::ClipId m : link_group(p, clip)) {
+bool linked_to_main(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
+  for (vm::ClipId m : a.group(clip)) {
     if (m != clip && p.timeline.track_of_clip(m) == main) return true;
   }
   return false;
@@ -724,7 +775,7 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
       for (const Resized* r : rs) {
         if (r->clip != c->id && r->end <= c->timeline.start.value) total += r->delta;
       }
-      if (!a.touches(c->id) && main && track != *main && linked_to_main(p, c->id, *main)) {
+      if (!a.touches(c->id) && main && track != *main && linked_to_main(a, p, c->id, *main)) {
         a.leave_to_partners(c->id);
         continue;
       }
@@ -745,8 +796,8 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
 // Whether the clip, off the main lane, goes with a picture there that the
 // edit leaves on it.
 bool with_picture(const Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
-  return std::ranges::any_of(link_group(p, clip), [&](vm::ClipId m) {
-    const auto there = a.current(m);
+  return std::ranges::any_of(a.group(clip), [&](vm::ClipId m) {
+    const auto there = a.current_place(m);
     return m != clip && p.timeline.track_of_clip(m) == main && there && there->first == main;
   });
 }
@@ -776,9 +827,9 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement&
     std::optional<int64_t> delta;
     for (const vm::Clip* l : lane) {
       if (l->timeline.start.value < c.timeline.start.value || l->timeline.end_value() > c.timeline.end_value()) continue;
-      const auto now = a.current(l->id);
+      const auto now = a.current_place(l->id);
       if (!now || now->first != main) return std::nullopt;
-      const int64_t d = now->second.timeline.start.value - l->timeline.start.value;
+      const int64_t d = now->second->timeline.start.value - l->timeline.start.value;
       if (delta && *delta != d) return std::nullopt;
       delta = d;
     }
@@ -795,17 +846,17 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> make_way_for_partners(Arrangement&
     std::vector<const vm::Clip*> loose;
     for (const vm::Clip* c : t->sorted_clips()) {
       if (!a.touches(c->id)) {
-        if (link_group(p, c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
+        if (a.group(c->id).size() == 1 && cuts.contains(c->timeline.start.value) &&
             cuts.contains(c->timeline.end_value())) {
           loose.push_back(c);
         }
         continue;
       }
-      const auto now = a.current(c->id);
-      if (!now || now->first != id || now->second.timeline.start.value == c->timeline.start.value) continue;
+      const auto now = a.current_place(c->id);
+      if (!now || now->first != id || now->second->timeline.start.value == c->timeline.start.value) continue;
       // A sound whose picture leaves the lane is not put in at a cut.
       if (!with_picture(a, p, c->id, main)) continue;
-      carried.push_back({now->second.timeline.start.value, now->second.timeline.duration.value});
+      carried.push_back({now->second->timeline.start.value, now->second->timeline.duration.value});
     }
     // Where none lies in the way the track's clips stay as they are.
     const bool in_the_way = std::ranges::any_of(carried, [&](const Carried& m) {
@@ -1267,7 +1318,7 @@ std::vector<std::pair<vm::TrackId, vm::Clip>> in_the_way(const Arrangement& a, c
   std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
   std::unordered_set<vm::ClipId> seen;
   for (vm::ClipId clip : of) {
-    for (vm::ClipId m : link_group(p, clip)) {
+    for (vm::ClipId m : a.group(clip)) {
       if (std::find(of.begin(), of.end(), m) != of.end() || !seen.insert(m).second) continue;
       if (left_only && a.touches(m)) continue;
       auto now = a.current(m);
@@ -1839,8 +1890,8 @@ std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrange
   const auto main = main_lane(tl);
   if (!ctx.rules.magnet || !main) return std::nullopt;
   for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
-    const auto now = a.current(c->id);
-    if (now && now->second.timeline.start.value > c->timeline.start.value) {
+    const vm::Clip* now = a.current_clip(c->id);
+    if (now != nullptr && now->timeline.start.value > c->timeline.start.value) {
       return EngineError(vm::ProjectError::InvalidParameter{
           "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
           " would leave one; insert a clip there instead, or turn the magnet off"});
@@ -1865,8 +1916,8 @@ std::optional<EngineError> parts_main_lane(const EditContext& ctx, const Arrange
   std::vector<std::pair<int64_t, int64_t>> was, now;
   for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
     was.emplace_back(c->timeline.start.value, c->timeline.end_value());
-    if (const auto left = a.current(c->id); left && left->first == *main) {
-      now.emplace_back(left->second.timeline.start.value, left->second.timeline.end_value());
+    if (const auto left = a.current_place(c->id); left && left->first == *main) {
+      now.emplace_back(left->second->timeline.start.value, left->second->timeline.end_value());
     }
   }
   if (!whole(std::move(was)) || whole(std::move(now))) return std::nullopt;
@@ -2047,6 +2098,23 @@ EngineResult<CommandPtr> RestoreClipsCommand::run(EditContext& ctx) const {
   if (auto e = swap_clips(ctx.project, present_, before_, was)) return engine_error(std::move(*e));
   if (transitions_) ctx.project.restore_transitions(*transitions_);
   return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), ids_of(present_), std::move(transitions)));
+}
+
+bool RestoreClipsCommand::may_give_back(const vm::Project& project) const {
+  if (transitions_ && edit::transitions_differ(project, *transitions_)) return false;
+  if (present_.size() != before_.size()) return false;
+  const std::unordered_set<vm::ClipId> left(before_.begin(), before_.end());
+  if (left.size() != before_.size()) return false;
+  return std::ranges::all_of(present_, [&](const auto& placed) {
+    const auto& [track, clip] = placed;
+    const vm::Clip* now = project.clip(clip.id);
+    if (!left.contains(clip.id) || now == nullptr || project.timeline.track_of_clip(clip.id) != track) return false;
+    if (now->link.has_value() != clip.link.has_value()) return false;
+    if (now->link == clip.link) return *now == clip;
+    vm::Clip relinked = clip;
+    relinked.link = now->link;
+    return *now == relinked;
+  });
 }
 
 bool RestoreClipsCommand::changes(const vm::Project& project) const {

@@ -147,6 +147,9 @@ class RestoreClipsCommand final : public EditCommand {
   // Whether a clip would go back other than it is, on another track, or one
   // be taken out for good, or a transition put back otherwise.
   bool changes(const vm::Project& project) const override;
+  // Whether every clip would go back as it is, on its track, but for its
+  // link group, and every transition as it is.
+  bool may_give_back(const vm::Project& project) const override;
 
  private:
   Placed present_;
