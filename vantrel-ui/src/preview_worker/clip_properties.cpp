@@ -95,9 +95,7 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   if (!n) return;
   for (const auto& [m, length] : sources) {
     const vm::Clip* clip = w.engine.project().clip(m);
-    if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
-      continue;
-    }
+    if (clip == nullptr || !vm::plays_less_of_its_source(*clip, length)) continue;
     const vm::Rational rate = w.engine.project().timeline.frame_rate;
     const double seconds =
         rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
