@@ -521,6 +521,24 @@ TEST(Sandbox, ASlowedJCutSoundNamedItselfSaysItWasCut) {
   EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
 }
 
+// A track the user asked the assistant to name "V3" keeps that name: the
+// next track the program names counts around it.
+TEST(Sandbox, ATrackNamedLikeTheProgramsOwnKeepsTheNameAsked) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  namespace vm = vantrel_models;
+  const Told told = run_steps(engine, {{"add_track", {{"kind", "video"}, {"name", "V3"}}, ""},
+                                       {"add_track", {{"kind", "video"}, {"name", ""}}, ""}});
+  ASSERT_EQ(told.plan.size(), 2u);
+  const vm::Timeline& tl = engine.project().timeline;
+  std::vector<std::string> pictures;
+  for (vm::TrackId id : tl.order) {
+    if (tl.track(id)->kind == vm::TrackKind::Video) pictures.push_back(tl.track_title(id));
+  }
+  EXPECT_EQ(pictures, (std::vector<std::string>{"V1", "V3", "V4"}));
+  EXPECT_EQ(tl.track_title(vm::TrackId{ids.video}), "V1");
+}
+
 // With linkage an edit of a picture reaches its sound on another track, and
 // the magnet pushes the clips after it: the line names every clip the edit
 // moved, cut, made or took away besides the one the command names, so the
