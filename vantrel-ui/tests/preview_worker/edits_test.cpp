@@ -450,7 +450,8 @@ Pasted copy_across_rates(vm::TrackKind kind, vm::Rational from, vm::Rational to,
   return out;
 }
 
-const std::vector<vm::Rational> kRates = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+const std::vector<vm::Rational> kRates = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001},
+                                          {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 }  // namespace
 
