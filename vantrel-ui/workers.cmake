@@ -58,7 +58,9 @@ target_link_libraries(vantrel-ui-workers
   PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json X11::X11)
 
 if(VANTREL_BUILD_TESTS AND workers_tests)
-  vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)
+  find_package(rapidcheck REQUIRED)
+  vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests}
+    LIBS vantrel::ui_workers rapidcheck rapidcheck_gtest)
   # A module's tests reach its own headers beside its sources (src/<module>/).
   target_include_directories(vantrel-ui-workers-tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src)
 endif()

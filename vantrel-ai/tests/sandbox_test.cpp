@@ -496,6 +496,49 @@ TEST(Sandbox, ASlowedJCutsSoundCutBesideTheSoundBeforeIsSaid) {
   EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
 }
 
+// The same retime asked of the J cut's sound itself: its picture slows with
+// it, and the sound's lead would run onto the sound before it, so it is cut
+// there; the line says so as it does for a partner's cut.
+TEST(Sandbox, ASlowedJCutSoundNamedItselfSaysItWasCut) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t before = add_at(engine, ids, ids.audio, 0, 75);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 75, 45);
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+  engine.set_edit_rules({true, true});
+  const std::int64_t source_before = engine.project().clip(vm::ClipId{sound})->content.media()->source.duration.value;
+  const Told told = run_steps(engine, {{"set_clip_speed", {{"clip", sound}, {"speed", 0.5}}, ""}});
+  ASSERT_EQ(told.rows.size(), 1u);
+  const vm::Clip& heard = *engine.project().clip(vm::ClipId{sound});
+  ASSERT_LT(heard.content.media()->source.duration.value, source_before);
+  EXPECT_NE(told.rows[0].find("set clip " + std::to_string(sound) + " speed 0.5x"), std::string::npos) << told.rows[0];
+  EXPECT_NE(told.rows[0].find("(cut where it would run onto the clip beside it, to keep in sync with its picture)"),
+            std::string::npos)
+      << told.rows[0];
+  EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
+}
+
+// A track the user asked the assistant to name "V3" keeps that name: the
+// next track the program names counts around it.
+TEST(Sandbox, ATrackNamedLikeTheProgramsOwnKeepsTheNameAsked) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  namespace vm = vantrel_models;
+  const Told told = run_steps(engine, {{"add_track", {{"kind", "video"}, {"name", "V3"}}, ""},
+                                       {"add_track", {{"kind", "video"}, {"name", ""}}, ""}});
+  ASSERT_EQ(told.plan.size(), 2u);
+  const vm::Timeline& tl = engine.project().timeline;
+  std::vector<std::string> pictures;
+  for (vm::TrackId id : tl.order) {
+    if (tl.track(id)->kind == vm::TrackKind::Video) pictures.push_back(tl.track_title(id));
+  }
+  EXPECT_EQ(pictures, (std::vector<std::string>{"V1", "V3", "V4"}));
+  EXPECT_EQ(tl.track_title(vm::TrackId{ids.video}), "V1");
+}
+
 // With linkage an edit of a picture reaches its sound on another track, and
 // the magnet pushes the clips after it: the line names every clip the edit
 // moved, cut, made or took away besides the one the command names, so the

@@ -35,10 +35,10 @@ class FakeSession : public worker::SessionPort {
     if (replace_after_snapshot.exchange(false)) ++open;
     return worker::SessionCopy{engine.project(), engine.edit_rules()};
   }
-  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<validate::AppliedCommand> plan, worker::EditorSession session) override {
+  std::optional<worker::PlanAnswer> apply_agent_plan(std::vector<validate::AppliedCommand> plan,
+                                                     worker::EditorSession session) override {
     if (gone) return std::nullopt;
-    if (replaced(session)) return vantrel_common::Result<void, std::string>(vantrel_common::Err(std::string("replaced")));
+    if (replaced(session)) return worker::PlanAnswer(vantrel_common::Err(std::string("replaced")));
     return validate::replay_plan(engine, plan);
   }
   bool replaced(worker::EditorSession session) override { return session && *session != open.load(); }
@@ -368,6 +368,38 @@ TEST(Worker, APlanThatCancelsOutIsSaidAndAddsNoUndoStep) {
   }
 }
 
+// A previewed plan whose edit the user then made by hand finds the project
+// already as the plan makes it: Apply says that nothing changed, posts no
+// "applied", and the session gets no undo step.
+TEST(Worker, APlanTheProjectAlreadyHoldsIsSaidAsNothingChanged) {
+  Harness h("");
+  const fixture::Ids& ids = h.session.ids;
+  fake_server::Server server(
+      {calls_turn({{"set_clip_speed", {{"clip", ids.clip}, {"speed", 2.0}}}}), answer_turn("Previewed.")});
+  vantrel_settings::Settings settings;
+  settings.base_url = server.base_url();
+  settings.model = "m";
+  h.send(AgentRequest{AgentRequest::UseSettings{settings}});
+  h.prompt("set the clip to 2x", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  // The user's own edit, while the preview waits.
+  ASSERT_TRUE(h.session.engine.apply(
+      vantrel_engine::Action::SetClipSpeed{vantrel_models::ClipId{ids.clip}, vantrel_models::Rational{2, 1}, false}));
+  const vantrel_models::Project before = h.session.engine.project();
+  const std::size_t undo = h.session.engine.history().undo_len();
+  h.panel.clear();
+  h.send(AgentRequest{AgentRequest::ApplyPlan{}});
+  const std::string said =
+      "status: Nothing changed: the project already is what the plan makes it, so no undo step was added.";
+  ASSERT_TRUE(h.panel.wait_line(said));
+  for (const auto& line : h.panel.lines()) {
+    EXPECT_EQ(line.rfind("applied:", 0), std::string::npos) << line;
+    EXPECT_NE(line, "plan applied");
+  }
+  EXPECT_EQ(h.session.engine.project(), before);
+  EXPECT_EQ(h.session.engine.history().undo_len(), undo);
+}
+
 TEST(Worker, RequestWithoutPreviewDropsAPendingPreview) {
   fake_server::Server server({add_track_turn(), answer_turn("Previewed."), answer_turn("Nothing to do.")});
   Harness h(server.base_url());
@@ -401,7 +433,8 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
     Answer answer;
     int asked = 0;
     std::optional<worker::SessionCopy> snapshot_project(worker::EditorSession) override { return std::nullopt; }
-    Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
+    std::optional<worker::PlanAnswer> apply_agent_plan(std::vector<validate::AppliedCommand>,
+                                                       worker::EditorSession) override {
       return std::nullopt;
     }
     Answer undo_agent_plan() override {
@@ -430,7 +463,8 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
   // A session that knows nothing of plan undo (the default) counts as silent.
   struct PlainSession : worker::SessionPort {
     std::optional<worker::SessionCopy> snapshot_project(worker::EditorSession) override { return std::nullopt; }
-    Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
+    std::optional<worker::PlanAnswer> apply_agent_plan(std::vector<validate::AppliedCommand>,
+                                                       worker::EditorSession) override {
       return std::nullopt;
     }
   } plain;

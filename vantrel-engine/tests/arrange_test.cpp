@@ -824,6 +824,62 @@ TEST(Lanes, ANewTrackTakesTheNumberOfItsPlace) {
   }
 }
 
+// A name the user typed is kept whatever it reads like: a typed "V3" on the
+// second picture track stays "V3" through the edits that number the tracks,
+// and the program's names count around it, so that each track's name is its
+// own (a typed "V1" there makes the first track V2). Undo and redo keep the
+// mark, and so do save and reopen; a file without it reads as before.
+TEST(Lanes, ANameTheUserTypedIsKeptThoughItReadsLikeTheProgramsOwn) {
+  using K = vm::TrackKind;
+  struct Case {
+    const char* typed;
+    std::vector<std::string> titles;  // after a nameless picture track came at the end
+  };
+  const Case cases[] = {
+      {"V3", {"V1", "V3", "V4"}},
+      {"V1", {"V2", "V1", "V3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Engine engine;
+    engine.replace_project(vm::Project::new_("names", 24, 1));
+    apply_ok(engine, Action::AddTrack{K::Video, "", std::nullopt});
+    const vm::TrackId typed = apply_ok(engine, Action::AddTrack{K::Video, c.typed, std::nullopt, true})
+                                  .as<ActionOutcome::Edited>()
+                                  .change.as<TC::CreatedTrack>()
+                                  .track;
+    EXPECT_EQ(engine.project().timeline.track(typed)->name, c.typed);
+    const vm::Project before = engine.project();
+    apply_ok(engine, Action::AddTrack{K::Video, "", std::nullopt});
+    const vm::Project after = engine.project();
+    std::vector<std::string> titles;
+    for (vm::TrackId id : after.timeline.order) titles.push_back(after.timeline.track_title(id));
+    EXPECT_EQ(titles, c.titles);
+    ASSERT_TRUE(engine.undo());
+    EXPECT_EQ(engine.project(), before);
+    ASSERT_TRUE(engine.redo());
+    EXPECT_EQ(engine.project(), after);
+    const std::string text = vm::persist::project_to_text(after);
+    auto read = vm::persist::project_from_text(text);
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_TRUE(read->timeline.track(typed)->named_by_user);
+    EXPECT_EQ(*read, after);
+    // The mark is written only on the track that has it.
+    EXPECT_EQ(text.find("named_by_user"), text.rfind("named_by_user"));
+  }
+  // Without the mark (a file of before, or a name the program gave), a name
+  // of the program's form is numbered as the program's.
+  Engine engine;
+  engine.replace_project(vm::Project::new_("names", 24, 1));
+  apply_ok(engine, Action::AddTrack{K::Video, "", std::nullopt});
+  const vm::TrackId given = apply_ok(engine, Action::AddTrack{K::Video, "V3", std::nullopt})
+                                .as<ActionOutcome::Edited>()
+                                .change.as<TC::CreatedTrack>()
+                                .track;
+  EXPECT_EQ(engine.project().timeline.track(given)->name, "V2");
+  EXPECT_FALSE(engine.project().timeline.track(given)->named_by_user);
+}
+
 // A clip moved to a new lane under the magnet: the lane is made and the clip
 // moved in one step, and the main lane it leaves closes up; a lane asked
 // for below the main lane goes just above it, so V1 stays the main lane.
@@ -1428,8 +1484,8 @@ TEST(Copies, AJOrLCutPairCopiedIntoACutGoesInAsLongAsItsPicture) {
 
 // A pair copied from a timeline at one rate (the clipboard outlives the
 // project) and put in at the start of a main lane at another: the copies lie
-// at this timeline's rate, as long as the ticks here that begin while the
-// original played, with the source range and speed they had; each tick
+// at this timeline's rate, from the tick nearest to the original's start to
+// the one nearest to its end, with the source range and speed they had; each tick
 // shows a source frame the original showed about that instant; keyframes
 // and fades come at the nearest tick here; the later clips move by exactly
 // the copy's length, so the lane stays whole.
@@ -1494,11 +1550,9 @@ TEST(Copies, APairCopiedFromATimelineAtAnotherRateTakesItsPlaceAtThisRate) {
       apply_ok(here, Action::TrimClip{y, {in(to, second), in(to, second)}});
       here.set_edit_rules({true, true});
       const vm::Project before = here.project();
-      // The ticks here that begin while the original played.
-      int64_t length = 0;
-      while (static_cast<__int128>(length) * to.den * from.num < static_cast<__int128>(old_length) * from.den * to.num) {
-        ++length;
-      }
+      // From the tick here nearest to its start to the one nearest to its
+      // end (it starts at 0).
+      const int64_t length = in(from, old_length).rescale(to).value;
       std::vector<int64_t> keys;
       for (const int64_t t : old_keys) keys.push_back(in(from, t).rescale(to).value);
 

@@ -383,6 +383,11 @@ std::optional<int64_t> Clip::whole_reach(int64_t tick) const {
   return checked_sub_ticks(*to, *from);
 }
 
+bool plays_less_of_its_source(const Clip& now, int64_t source_before) noexcept {
+  const auto* m = now.content.media();
+  return m != nullptr && m->source.duration.value < source_before;
+}
+
 bool plays_whole_as_recorded(const Clip& c, const RetimeOrigin& o) noexcept {
   return c.speed.num == c.speed.den && c.speed.num >= 1 && !c.reversed && !c.denoise &&
          is_unit_constant(c.speed_curve) && is_unit_constant(o.speed_curve);
@@ -581,13 +586,28 @@ ProjectResult<Clip> clip_at_rate(const Clip& c, Rational rate) {
   }
   const auto start = c.timeline.start.rate == rate ? std::optional<int64_t>(c.timeline.start.value)
                                                    : rescale_ticks(c.timeline.start.value, c.timeline.start.rate, rate);
-  const auto length = rescale_up(c.timeline.duration.value, from, rate);
+  // Its end goes to the nearest tick as its start does, and its length is
+  // what lies between: clips that touched still touch and a gap stays a gap
+  // however the rounding falls. A place counted at another rate than its
+  // length (set anew before the length was carried) ends its converted
+  // length after it.
+  std::optional<int64_t> end;
+  if (c.timeline.start.rate == from) {
+    if (const auto old_end = checked_add_ticks(c.timeline.start.value, c.timeline.duration.value)) {
+      end = rescale_ticks(*old_end, from, rate);
+    }
+  } else {
+    const auto length = rescale_ticks(c.timeline.duration.value, from, rate);
+    end = start && length ? checked_add_ticks(*start, *length) : std::nullopt;
+  }
   const auto fade_in = rescale_ticks(c.fade_in, from, rate);
   const auto fade_out = rescale_ticks(c.fade_out, from, rate);
-  if (!start || !length || !fade_in || !fade_out) return project_error(ProjectError::TimeOverflow{});
-  out.timeline = TimeRange{{*start, rate}, {*length, rate}};
-  out.fade_in = std::min(*fade_in, *length);
-  out.fade_out = std::min(*fade_out, *length);
+  if (!start || !end || !fade_in || !fade_out) return project_error(ProjectError::TimeOverflow{});
+  // A clip shorter than a tick here still lasts one.
+  const auto length = std::max<int64_t>(*end - *start, 1);
+  out.timeline = TimeRange{{*start, rate}, {length, rate}};
+  out.fade_in = std::min(*fade_in, length);
+  out.fade_out = std::min(*fade_out, length);
   bool ok = keyframes_at_rate(out.volume, from, rate);
   AnimatedTransform& tr = out.transform;
   ok = ok && keyframes_at_rate(tr.position, from, rate) && keyframes_at_rate(tr.anchor_point, from, rate) &&

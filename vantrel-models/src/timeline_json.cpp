@@ -20,8 +20,8 @@ constexpr std::string_view kAspectNames[] = {"auto", "16:9", "9:16", "1:1", "4:5
 
 constexpr std::string_view kTransitionKeys[] = {"left", "right", "transition_id", "duration"};
 const RecordDesc kTransition{"Transition", kTransitionKeys, 0b1111};
-constexpr std::string_view kTrackKeys[] = {"id", "kind", "name", "enabled", "muted",
-                                           "locked", "duck_source", "clips", "transitions"};
+constexpr std::string_view kTrackKeys[] = {"id",          "kind",  "name",        "enabled",      "muted",
+                                           "locked",      "duck_source", "clips", "transitions", "named_by_user"};
 const RecordDesc kTrack{"Track", kTrackKeys, 0b010011111};
 constexpr std::string_view kMarkerKeys[] = {"id", "tick", "name", "color"};
 const RecordDesc kMarker{"Marker", kMarkerKeys, 0b1111};
@@ -102,6 +102,11 @@ void write_json(Writer& w, const Track& t) {
     for (const auto& tr : t.transitions) write_json(w, tr);
     w.end_array();
   }
+  // Written only when set: a file without it reads as before.
+  if (t.named_by_user) {
+    w.key("named_by_user");
+    w.boolean(true);
+  }
   w.end_object();
 }
 
@@ -122,12 +127,13 @@ void read_json(const Value& v, Track& out) {
             f, "clip", "clip", [](const Value& j, auto& out) { read_json(j, out); },
             [&](Clip c) { t.clips.insert(std::move(c)); });
         break;
-      default: {
+      case 8: {
         auto items = persist::read_seq(f);
         t.transitions.resize(items.size());
         for (size_t k = 0; k < items.size(); ++k) read_json(items[k], t.transitions[k]);
         break;
       }
+      default: t.named_by_user = persist::read_bool(f); break;
     }
   });
   out = std::move(t);

@@ -263,7 +263,8 @@ TEST(ClipAtRate, KeyframesStayApartFadesFitAndTheWholeIsLeft) {
   c.origin = RetimeOrigin{range(0, 48, {24, 1}), 120, 60};
   auto at = clip_at_rate(c, {24, 1});
   ASSERT_TRUE(at.ok());
-  EXPECT_EQ(at->timeline, range(24, 2, {24, 1}));
+  // Its start and its end at the nearest tick: 1 s and 1.05 s.
+  EXPECT_EQ(at->timeline, range(24, 1, {24, 1}));
   std::vector<int64_t> ticks;
   for (const auto& k : *at->volume.keyframes()) ticks.push_back(k.t);
   EXPECT_EQ(ticks, (std::vector<int64_t>{0, 1, 2}));

@@ -277,7 +277,7 @@ TEST(TimelineJson, TrackMarkerTransitionForms) {
   EXPECT_EQ(read, t);
   EXPECT_EQ(read_error<Track>("{\"id\": 4, \"name\": \"V\", \"enabled\": true, \"muted\": false}"), "missing field `kind`");
   EXPECT_EQ(read_error<Track>("[4, \"Video\", \"V\", true, false, false, false]"),
-            "invalid length 7, expected struct Track with 9 elements");
+            "invalid length 7, expected struct Track with 10 elements");
   EXPECT_EQ(read_error<Track>("{\"id\": 1.5}"), "invalid type: floating point `1.5`, expected u64");
 
   Marker m{MarkerId{7}, {96, {24, 1}}, "", MarkerColor::teal};

@@ -152,6 +152,10 @@ struct Aftermath {
     bool operator==(const Place&) const = default;
   };
   std::optional<Place> placed;
+  // The clip the command retimed plays less of its source than before: a
+  // sound kept in sync with its picture, cut where it would run onto the
+  // clip beside it (said as a partner's cut is).
+  bool own_cut = false;
   std::vector<std::uint64_t> tracks_removed;
   // A track the command removed: the clips it held, which went with it.
   std::vector<std::uint64_t> track_clips;

@@ -110,8 +110,9 @@ std::string refusal_said(const std::string& text, const std::optional<vantrel_en
 // Replays a plan on an engine as one undo step: each command has the ids made
 // earlier in the plan rewritten, is validated again and applied with the ids
 // the engine lent it and under the rules it was made under; the first refusal
-// rolls the whole group back and is returned.
-vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
+// rolls the whole group back and is returned. True when the plan changed
+// the project (an undo step was recorded).
+vantrel_common::Result<bool, std::string> replay_plan(vantrel_engine::Engine& engine,
                                                       const std::vector<AppliedCommand>& plan);
 
 // Sets the engine's rules for as long as it lives, then puts back the ones it

@@ -86,12 +86,16 @@ struct SessionCopy {
 // session of its request: once another project has replaced that one, the
 // call is refused (the snapshot gives nothing, the plan is not applied, no id
 // is lent) and `replaced` says so.
+// A plan applied: whether it changed the project (one undo step) or found
+// the project already as the plan makes it (no step); or why it did not go in.
+using PlanAnswer = vantrel_common::Result<bool, std::string>;
+
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
   virtual std::optional<SessionCopy> snapshot_project(EditorSession session) = 0;
-  virtual std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<validate::AppliedCommand> plan, EditorSession session) = 0;
+  virtual std::optional<PlanAnswer> apply_agent_plan(std::vector<validate::AppliedCommand> plan,
+                                                     EditorSession session) = 0;
   // Whether another project has replaced the one `session` was made for.
   virtual bool replaced(EditorSession session) {
     (void)session;

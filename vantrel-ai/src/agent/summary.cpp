@@ -67,6 +67,9 @@ std::string start_why(double asked, const std::optional<Aftermath::Place>& place
   return placed ? where_it_went(secs(asked), *placed, pushed) : std::string();
 }
 
+// What a retimed sound kept in sync with its picture was cut for.
+constexpr const char* kCutInSync = " (cut where it would run onto the clip beside it, to keep in sync with its picture)";
+
 // Where a retimed clip lies now that its length changed.
 std::string now_at(const std::optional<Aftermath::Place>& placed) {
   return placed ? " (it now lies at " + span(placed->start, placed->end) + ")" : std::string();
@@ -109,7 +112,7 @@ std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
   for (const auto& m : a.moved) out += "; " + clips_text(m.clips) + " moved by " + signed_secs(m.by_seconds);
   for (const auto& r : a.resized) {
     out += "; clip " + id(r.clip) + " now lasts " + secs(r.seconds);
-    if (r.cut) out += " (cut where it would run onto the clip beside it, to keep in sync with its picture)";
+    if (r.cut) out += kCutInSync;
   }
   if (!a.made.empty()) out += "; new " + clips_text(a.made) + " as well";
   if (!a.removed.empty()) out += "; " + clips_text(a.removed) + (a.removed.size() == 1 ? " was" : " were") + " removed with it";
@@ -223,7 +226,7 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           if (c.speed) l.push_back("speed " + plain_number(*c.speed) + "x");
           if (c.reversed) l.push_back(*c.reversed ? "reversed" : "forward");
           return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("retiming unchanged") : join(l)) +
-                 now_at(placed);
+                 now_at(placed) + (after.own_cut ? kCutInSync : "");
         } else if constexpr (std::is_same_v<T, SetSpeedCurve>) {
           return (c.preset ? "applied " + *c.preset + " speed ramp to clip " + id(c.clip)
                            : "cleared speed ramp on clip " + id(c.clip)) +

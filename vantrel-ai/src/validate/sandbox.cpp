@@ -116,7 +116,15 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   std::vector<std::tuple<std::uint64_t, int64_t, bool>> resized;
   for (const auto& [id, track] : after.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
-      if (theirs(c->id)) continue;
+      const auto source = before.source_length.find(c->id);
+      // Less of its source plays than before: a sound kept in sync with
+      // its retimed picture, cut where it would run onto the clip beside it.
+      const bool cut = std::holds_alternative<wire::SetClipSpeed>(command.value) &&
+                       source != before.source_length.end() && vm::plays_less_of_its_source(*c, source->second);
+      if (theirs(c->id)) {
+        if (c->id == own && cut) out.own_cut = true;
+        continue;
+      }
       const auto was = before.clips.find(c->id);
       if (was == before.clips.end()) {
         out.made.push_back(c->id.value);
@@ -127,10 +135,6 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
         moved[by].push_back(c->id.value);
       }
       if (c->timeline.duration.value != was->second.duration.value) {
-        const auto source = before.source_length.find(c->id);
-        const bool cut = std::holds_alternative<wire::SetClipSpeed>(command.value) && c->content.media() != nullptr &&
-                         source != before.source_length.end() &&
-                         c->content.media()->source.duration.value < source->second;
         resized.emplace_back(c->id.value, c->timeline.duration.value, cut);
       }
     }
@@ -497,7 +501,7 @@ vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand
   return {};
 }
 
-vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
+vantrel_common::Result<bool, std::string> replay_plan(vantrel_engine::Engine& engine,
                                                       const std::vector<AppliedCommand>& plan) {
   wire::IdMap clips, tracks, markers;
   engine.begin_group();
@@ -516,8 +520,7 @@ vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& en
       map[step.created.id] = now.id;
     }
   }
-  engine.commit_group();
-  return {};
+  return engine.commit_group();
 }
 
 }  // namespace vantrel_ai::validate

@@ -382,7 +382,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
                          "); give the new track another name, or an empty one to have it named for you"};
             }
           }
-          return Action{Action::AddTrack{kinds[c.kind.value], c.name, index}};
+          return Action{Action::AddTrack{kinds[c.kind.value], c.name, index, true}};
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return media_clip_action(p, rules, c.track, c.media, c.source_start, c.source_duration, c.start, "start",
                                    false);

@@ -349,6 +349,14 @@ void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<vali
     row(panel, "error", "Could not apply the plan: " + answer->error() + ". Nothing was changed.");
     return;
   }
+  if (!answer->value()) {
+    // The project already was what the plan makes it (an edit by hand since
+    // the plan was made): no undo step, and the last plan's Undo stays.
+    VLOG_INFO(kTarget, "agent plan changed nothing", {"actions", std::to_string(n)});
+    row(panel, "status",
+        "Nothing changed: the project already is what the plan makes it, so no undo step was added.");
+    return;
+  }
   row(panel, "applied", "Applied " + std::to_string(n) + " edit" + (n == 1 ? "" : "s") + " as one undo step.");
   panel.post(Update{Update::PlanApplied{}});
 }

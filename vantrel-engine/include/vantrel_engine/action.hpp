@@ -83,6 +83,9 @@ struct Action {
     vm::TrackKind kind;
     std::string name;
     std::optional<std::size_t> index;
+    // The name is the user's own (asked of the assistant): kept as it is
+    // when the tracks are numbered, even one that reads like "V3".
+    bool typed = false;
   };
   struct AddClip {
     vm::TrackId track;

@@ -98,7 +98,7 @@ EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Export&
 // ---- timeline actions, one overload per kind ----
 
 EngineResult<Dispatched> handle(EditContext& ctx, Action::AddTrack&& a) {
-  return created<vm::TrackId, TC::CreatedTrack>(action::add_track(ctx, a.kind, std::move(a.name), a.index));
+  return created<vm::TrackId, TC::CreatedTrack>(action::add_track(ctx, a.kind, std::move(a.name), a.index, a.typed));
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::AddClip&& a) {
   return created<vm::ClipId, TC::Created>(action::edit::add_clip(ctx, a.track, a.media, a.source, a.position));

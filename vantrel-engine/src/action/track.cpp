@@ -51,11 +51,16 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std:
 CommandPtr number_lanes(vm::Timeline& timeline) {
   // A typed name is no one else's: a given name that would read as one
   // takes the next number (a sound track typed "V2" makes the second
-  // picture track V3), and those after it count on from there.
+  // picture track V3), and those after it count on from there. A name the
+  // user gave is typed whatever it reads like; any other is typed when it
+  // is not of the program's form.
+  const auto is_typed = [](const vm::Track& t) {
+    return !blank(t.name) && (t.named_by_user || !vm::is_lane_name(t.kind, t.name));
+  };
   std::unordered_set<std::string> typed;
   for (vm::TrackId id : timeline.order) {
     const vm::Track* t = timeline.track(id);
-    if (t != nullptr && !blank(t->name) && !vm::is_lane_name(t->kind, t->name)) typed.insert(t->name);
+    if (t != nullptr && is_typed(*t)) typed.insert(t->name);
   }
   struct Count {
     std::size_t place = 0, last = 0;
@@ -70,7 +75,7 @@ CommandPtr number_lanes(vm::Timeline& timeline) {
     Count& c = count[t->kind];
     ++c.place;
     const bool nameless = blank(t->name);
-    if (!nameless && !vm::is_lane_name(t->kind, t->name)) continue;
+    if (is_typed(*t)) continue;
     std::size_t number = std::max(c.place, c.last + 1);
     while (typed.contains(vm::lane_name(t->kind, number))) ++number;
     c.last = number;
@@ -89,7 +94,7 @@ CommandPtr number_lanes(vm::Timeline& timeline) {
 }
 
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
-                                             std::optional<std::size_t> index) {
+                                             std::optional<std::size_t> index, bool typed) {
   vm::Timeline& timeline = ctx.project.timeline;
   // A nameless track reads by its place among the tracks of its kind, which
   // the new one would change.
@@ -102,6 +107,7 @@ EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kin
   vm::Track track;
   track.id = timeline.next_track_id();
   track.kind = kind;
+  track.named_by_user = typed && !blank(name);
   track.name = blank(name) ? new_lane_name(timeline, kind) : std::move(name);
   track.enabled = true;
   track.muted = false;

@@ -191,6 +191,12 @@ struct Clip {
 // the whole's start and past its end as well.
 bool plays_whole_as_recorded(const Clip& c, const RetimeOrigin& o) noexcept;
 
+// Whether less of a media clip's source plays now than the `source_before`
+// ticks its source range held before an edit: a retimed sound kept in sync
+// with its picture, cut where it would run onto the clip beside it. False for
+// generated content.
+bool plays_less_of_its_source(const Clip& now, int64_t source_before) noexcept;
+
 // The built-in speed ramp called `name` ("ramp_up", "ramp_down", "montage",
 // "hero", "bullet"), compared byte for byte.
 std::optional<ScalarParam> speed_curve_preset(std::string_view name);

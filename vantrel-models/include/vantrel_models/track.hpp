@@ -114,6 +114,10 @@ struct Track {
   bool muted = false;
   bool locked = false;
   bool duck_source = false;
+  // The name was typed by the user (given with the track it names): kept as
+  // it is when the tracks are numbered, whatever it reads like. A name not
+  // of the program's form ("V2") is kept without it.
+  bool named_by_user = false;
   ClipMap clips;
   // In insertion order.
   std::vector<Transition> transitions;

@@ -101,9 +101,7 @@ void tell_cut_sound(WorkerState& w, const SourceLengths& before) {
   const vm::Project& p = w.engine.project();
   for (const auto& [m, length] : before) {
     const vm::Clip* clip = p.clip(m);
-    if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
-      continue;
-    }
+    if (clip == nullptr || !vm::plays_less_of_its_source(*clip, length)) continue;
     const auto track = p.timeline.track_of_clip(m);
     if (!track) continue;
     const vm::Rational rate = p.timeline.frame_rate;

@@ -187,12 +187,14 @@ std::vector<ClipboardEntry> entries_here(WorkerState& w, const std::vector<Clipb
     ClipboardEntry here = e;
     // Copied from a timeline at another rate: its place, length and offset
     // in the block count at this one's, so the block lies and makes room as
-    // the engine will put it.
+    // the engine will put it. The offset is taken between the converted
+    // places (the block's start converted as the clip's is), so clips that
+    // touched still touch and a J or L cut keeps its lead.
     if (auto at = vm::clip_at_rate(e.clip, rate); at && !(at.value() == e.clip)) {
-      const vm::Rational from = e.clip.timeline.duration.rate;
+      const vm::RationalTime origin{e.clip.timeline.start.value - e.offset, e.clip.timeline.start.rate};
       here.clip = std::move(at).value();
       here.length = here.clip.timeline.duration.value;
-      here.offset = vm::RationalTime{e.offset, from}.rescale(rate).value;
+      here.offset = here.clip.timeline.start.value - origin.rescale(rate).value;
     }
     if (auto* m = here.clip.content.media(); m != nullptr && e.media) {
       auto it = found.find(m->media);

@@ -212,7 +212,7 @@ bool admit(WorkerState& w, WorkerCommand& command) {
           // The dropped reply tells the assistant that no project came back.
           [](C::SnapshotProject&) { return false; },
           [](C::ApplyAgentPlan& c) {
-            (void)c.reply.try_send(ReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
+            (void)c.reply.try_send(PlanReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
             return false;
           },
           [](C::UndoAgentPlan& c) {

@@ -320,6 +320,12 @@ ReplayOutcome replay_outcome(const std::optional<ReplayResult>& reply) {
   return {ReplayOutcomeKind::Failed, reply->error()};
 }
 
+ReplayOutcome replay_outcome(const std::optional<PlanReplayResult>& reply) {
+  if (!reply) return {};
+  if (reply->ok()) return {reply->value() ? ReplayOutcomeKind::Applied : ReplayOutcomeKind::Unchanged, {}};
+  return {ReplayOutcomeKind::Failed, reply->error()};
+}
+
 }  // namespace
 
 std::optional<vantrel_ai::worker::SessionCopy> snapshot_session(const vantrel_common::Sender<WorkerCommand>& sender,
@@ -337,7 +343,7 @@ std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerC
 
 ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
                                std::optional<std::uint64_t> session) {
-  return replay_outcome(round_trip<ReplayResult>(sender, session, [&steps](auto tx) {
+  return replay_outcome(round_trip<PlanReplayResult>(sender, session, [&steps](auto tx) {
     return WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)};
   }));
 }
@@ -365,12 +371,14 @@ void AgentSession::settle_ids(const vm::NextIds& lent, const vm::NextIds& after,
   (void)s.send(std::move(command));
 }
 
-std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
+std::optional<vantrel_ai::worker::PlanAnswer> AgentSession::apply_agent_plan(
     std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) {
+  using vantrel_ai::worker::PlanAnswer;
   auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan), session);
   switch (outcome.kind) {
-    case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
-    case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));
+    case ReplayOutcomeKind::Applied: return PlanAnswer{true};
+    case ReplayOutcomeKind::Unchanged: return PlanAnswer{false};
+    case ReplayOutcomeKind::Failed: return PlanAnswer(vantrel_common::Err(outcome.message));
     case ReplayOutcomeKind::NoReply: break;
   }
   return std::nullopt;
@@ -383,7 +391,8 @@ bool AgentSession::replaced(vantrel_ai::worker::EditorSession session) {
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::undo_agent_plan() {
   auto outcome = preview_worker::undo_agent_plan(sender_);
   switch (outcome.kind) {
-    case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
+    case ReplayOutcomeKind::Applied:
+    case ReplayOutcomeKind::Unchanged: return vantrel_common::Result<void, std::string>{};
     case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));
     case ReplayOutcomeKind::NoReply: break;
   }

@@ -53,13 +53,12 @@ void handle_history_step(WorkerState& w, bool redo) {
   }
 }
 
-ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps) {
+PlanReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps) {
   using vantrel_common::Err;
   vantrel_ai::wire::IdMap clips, tracks, markers;
   const std::size_t n = steps.size();
-  w.agent_plan.reset();
   w.engine.begin_group();
-  auto fail = [&](std::string message) -> ReplayResult {
+  auto fail = [&](std::string message) -> PlanReplayResult {
     w.engine.rollback_group();
     publish_projection(w);
     return Err(std::move(message));
@@ -91,12 +90,13 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   }
   // A plan that leaves the project as it was (no edit, or edits that cancel
   // out) leaves no undo step: the plan's "Undo" would step back whatever
-  // came before it.
+  // came before it, so the last plan's stays as it was, and the answer says
+  // that nothing changed.
   const bool recorded = w.engine.commit_group();
   if (recorded) w.agent_plan = WorkerState::AgentPlan{w.engine.history().newest_undo_step(), w.media_epoch};
-  VLOG_INFO(kTarget, "agent plan applied", {"steps", n});
+  VLOG_INFO(kTarget, "agent plan applied", {"steps", n}, {"recorded", recorded});
   publish_projection(w);
-  return {};
+  return recorded;
 }
 
 namespace {

@@ -8,7 +8,7 @@
 namespace vantrel_ui::preview_worker {
 
 void handle_history_step(WorkerState& w, bool redo);
-ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
+PlanReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
 // Undoes the last applied plan's step while it is the newest undo entry;
 // otherwise refuses with the reason and changes nothing.
 ReplayResult handle_undo_agent_plan(WorkerState& w);

@@ -1,6 +1,7 @@
 // The structure edits: ids, drops and lanes, moves, trims, deletes, the
 // magnet, clipboard, duplicate, split and unlink.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <map>
 
@@ -443,6 +444,102 @@ TEST(WorkerClipboard, ABlockKeepsItsSpacingAndMovesRightAsOneWhenBlocked) {
   // which every copy fits (30: each copy right after its twin)
   pw::dispatch(f.w, C::Paste{600});
   EXPECT_EQ(starts(), (std::vector<std::int64_t>{60, 150, 270, 600, 630, 690, 720, 810, 840}));
+}
+
+namespace {
+
+// Clips laid on one track of a project at `from` ({gap before it in
+// ticks, length in ticks of the source or the timeline} each), copied, then pasted at 0 into a new project at `to` that
+// holds the same media: the starts and ends of the copies, or why the paste
+// was refused.
+struct Pasted {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  std::vector<vm::ClipSource> contents;
+  std::vector<vm::ClipSource> copied;
+  std::vector<std::string> errors;
+};
+Pasted copy_across_rates(vm::TrackKind kind, vm::Rational from, vm::Rational to,
+                         const std::vector<std::pair<int, int>>& layout) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  f.engine.replace_project(vm::Project::new_("from", from.num, from.den));
+  const auto sound = f.media(60, 0, true, "sound.wav");
+  const vm::TrackId lane = f.track(kind);
+  std::vector<std::string> ids;
+  std::vector<vm::ClipSource> contents;
+  std::int64_t at = 0;
+  for (const auto& [gap, length] : layout) {
+    at += gap;
+    vm::ClipId c;
+    if (kind == vm::TrackKind::Video) {
+      c = f.solid(lane, at, length);
+    } else if (kind == vm::TrackKind::Audio) {
+      c = f.media_clip(lane, sound, at, length);
+    } else {
+      auto r = f.engine.apply(vantrel_engine::Action::AddGenerated{vm::Generator::Text{"t", {}}, lane,
+                                                       vm::TimeRange{f.t(at), f.t(length)}});
+      EXPECT_TRUE(r) << r.error().to_string();
+      c = r->as<vantrel_engine::ActionOutcome::Edited>().change.as<vantrel_engine::TimelineChange::Created>().clip;
+    }
+    ids.push_back(WorkerFixture::id(c));
+    contents.push_back(f.clip(c).content);
+    // A media clip's length counts its source's ticks: the next one is laid
+    // where this one ends on the timeline.
+    at = f.clip(c).timeline.end_value();
+  }
+  pw::dispatch(f.w, C::Copy{ids});
+  vm::Project other = vm::Project::new_("to", to.num, to.den);
+  for (const auto& [id, media] : f.project().media_iter()) other.insert_media(media);
+  f.engine.replace_project(std::move(other));
+  pw::dispatch(f.w, C::Paste{0});
+  Pasted out;
+  out.errors = f.port->snapshot().errors;
+  for (const vm::TrackId t : f.project().timeline.order) {
+    for (const vm::Clip* c : f.project().timeline.track(t)->sorted_clips()) {
+      out.spans.emplace_back(c->timeline.start.value, c->timeline.end_value());
+      out.contents.push_back(c->content);
+    }
+  }
+  out.copied = std::move(contents);
+  return out;
+}
+
+const std::vector<vm::Rational> kRates = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001},
+                                          {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+
+}  // namespace
+
+// Copies from a project at another rate lie as their clips did: clips that
+// touched still touch (a paste onto an empty track is never refused for an
+// overlap of the block with itself), a gap stays a gap (of a few ticks: a
+// tick of 60 fps may fall inside one of 24), and each copy shows the same
+// source.
+TEST(WorkerClipboard, TouchingCopiesFromAnotherRateStillTouch) {
+  // The 30 fps clips of 33 and 60 ticks carried to 24 fps.
+  const Pasted p = copy_across_rates(vm::TrackKind::Audio, {30, 1}, {24, 1}, {{0, 33}, {0, 60}});
+  EXPECT_TRUE(p.errors.empty()) << p.errors.front();
+  EXPECT_EQ(p.spans, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 26}, {26, 74}}));
+}
+
+RC_GTEST_PROP(WorkerClipboard, CopiesFromAnyRateKeepWhatTouchesAndWhatIsApart, ()) {
+  const auto kind = *rc::gen::element(vm::TrackKind::Video, vm::TrackKind::Audio, vm::TrackKind::Text);
+  const auto from = *rc::gen::elementOf(kRates);
+  const auto to = *rc::gen::elementOf(kRates);
+  const auto layout = *rc::gen::resize(
+      6, rc::gen::nonEmpty(rc::gen::container<std::vector<std::pair<int, int>>>(rc::gen::pair(
+             rc::gen::oneOf(rc::gen::just(0), rc::gen::inRange(3, 40)), rc::gen::inRange(3, 120)))));
+  const Pasted p = copy_across_rates(kind, from, to, layout);
+  RC_ASSERT(p.errors.empty());
+  RC_ASSERT(p.spans.size() == layout.size());
+  for (std::size_t i = 0; i < p.spans.size(); ++i) {
+    RC_ASSERT(p.spans[i].second > p.spans[i].first);
+    if (i == 0) continue;
+    // The first copy lies at the paste's tick; each next one touches the
+    // one before exactly when its clip did.
+    RC_ASSERT((p.spans[i].first == p.spans[i - 1].second) == (layout[i].first == 0));
+    RC_ASSERT(p.spans[i].first >= p.spans[i - 1].second);
+  }
+  for (std::size_t i = 0; i < p.contents.size(); ++i) RC_ASSERT(p.contents[i] == p.copied[i]);
 }
 
 TEST(WorkerClipboard, LinkedCopiesFormANewGroupAndAVanishedLaneIsRecreatedOnce) {

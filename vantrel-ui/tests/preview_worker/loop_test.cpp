@@ -122,7 +122,7 @@ TEST(WorkerLoop, RenderAfterTable) {
   cases.push_back({C::FitFill{}, false});       // renders at its own tick
   cases.push_back({C::SetTransform{}, false});  // likewise
   // an applied assistant plan changes the picture like any edit
-  auto [reply, ignored] = vantrel_common::make_channel<pw::ReplayResult>(1);
+  auto [reply, ignored] = vantrel_common::make_channel<pw::PlanReplayResult>(1);
   cases.push_back({C::ApplyAgentPlan{{}, reply}, true});
   for (auto& c : cases) {
     const std::size_t index = c.command.index();

@@ -621,6 +621,37 @@ TEST(WorkerAssistant, APlanIsOneStepWithIdsRewrittenAndFailsWhole) {
   EXPECT_EQ(f.project().timeline.order.size(), 1u);
 }
 
+// A plan that finds the project already as it makes it records no undo step
+// and answers so; the last plan's "Undo" still steps back that plan.
+TEST(WorkerAssistant, APlanThatChangesNothingKeepsTheLastPlansUndo) {
+  namespace wire = vantrel_ai::wire;
+  using vantrel_ai::validate::CreatedEntity;
+  WorkerFixture f;
+  const vm::TrackId t = f.track(vm::TrackKind::Video);
+  wire::AddTrack add;
+  add.kind = wire::WireTrackKind::sticker;
+  add.name = "P";
+  const std::vector<pw::ReplayStep> first{{{CreatedEntity::Kind::Track, 900000}, {wire::WireCommand{add}}}};
+  auto applied = pw::handle_apply_agent_plan(f.w, first);
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_TRUE(applied.value());
+  const std::size_t undo_len = f.engine.history().undo_len();
+  wire::SetTrackMuted mute;
+  mute.track = t.value;
+  mute.muted = f.project().timeline.track(t)->muted;
+  auto unchanged = pw::handle_apply_agent_plan(f.w, {{{}, {wire::WireCommand{mute}}}});
+  ASSERT_TRUE(unchanged.ok()) << unchanged.error();
+  EXPECT_FALSE(unchanged.value());
+  EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+  // A plan that fails changes nothing either.
+  wire::RemoveTrack bad;
+  bad.track = 123456789;
+  ASSERT_FALSE(pw::handle_apply_agent_plan(f.w, {{{}, {wire::WireCommand{bad}}}}).ok());
+  auto undone = pw::handle_undo_agent_plan(f.w);
+  ASSERT_TRUE(undone.ok()) << undone.error();
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);
+}
+
 // The applied entry's "Undo" steps back the plan's own group and nothing
 // else: whatever came after the plan makes it refuse, say why, and change
 // nothing.

@@ -27,9 +27,10 @@ struct TrackFlags {
 // kind, or the first number after it that no header shows (V1, A2, ...).
 // A new Video track never comes before the main lane (the first Video track
 // in the order): the track the edit was built on keeps the magnet, and one
-// asked for below it goes just above it instead.
+// asked for below it goes just above it instead. A `typed` name is the
+// user's: the track is marked as named by the user (Track::named_by_user).
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
-                                             std::optional<std::size_t> index);
+                                             std::optional<std::size_t> index, bool typed = false);
 // The name a new track of `kind` gets (as add_track gives it); `except`, a
 // track not to count (the new one itself, when it is named again once it
 // is in place).

@@ -73,6 +73,9 @@ struct ShownPlacement {
 using ReplayStep = vantrel_ai::validate::AppliedCommand;
 // Applied, or failed with the text the assistant shows.
 using ReplayResult = vantrel_common::Result<void, std::string>;
+// A plan applied: true when it changed the project (one undo step), false
+// when the project already was as the plan makes it; or why it failed.
+using PlanReplayResult = vantrel_common::Result<bool, std::string>;
 
 // The decimal id rule of every command: "+42" and "042" are 42; "-1", " 1",
 // "", "+" and anything beyond 2^64-1 are not ids.
@@ -205,7 +208,7 @@ struct WorkerCommand {
   struct Autosave { std::function<void(const autosave::Outcome&)> done; bool let_go = false; bool keep_left = false; };  // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vantrel_ai::worker::SessionCopy> reply; };   // 60
-  struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61
+  struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<PlanReplayResult> reply; };  // 61
   struct UndoAgentPlan { vantrel_common::Sender<ReplayResult> reply; };                        // 62
   // The ids the assistant's sandbox gives what its next edit makes, set
   // aside here (Engine::lend_ids); then what that edit left unused.

@@ -169,7 +169,8 @@ std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerC
 // The project with the switches its edits follow.
 std::optional<vantrel_ai::worker::SessionCopy> snapshot_session(const vantrel_common::Sender<WorkerCommand>& sender,
                                                                  std::optional<std::uint64_t> session = std::nullopt);
-enum class ReplayOutcomeKind { Applied, Failed, NoReply };
+// Unchanged: a plan found the project already as it makes it (no undo step).
+enum class ReplayOutcomeKind { Applied, Unchanged, Failed, NoReply };
 struct ReplayOutcome {
   ReplayOutcomeKind kind = ReplayOutcomeKind::NoReply;
   std::string message;
@@ -187,8 +188,8 @@ class AgentSession final : public vantrel_ai::worker::SessionPort {
                std::shared_ptr<const std::atomic<std::uint64_t>> open_session = nullptr)
       : sender_(std::move(sender)), open_session_(std::move(open_session)) {}
   std::optional<vantrel_ai::worker::SessionCopy> snapshot_project(vantrel_ai::worker::EditorSession session) override;
-  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) override;
+  std::optional<vantrel_ai::worker::PlanAnswer> apply_agent_plan(std::vector<vantrel_ai::validate::AppliedCommand> plan,
+                                                                 vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;
   bool replaced(vantrel_ai::worker::EditorSession session) override;
   std::optional<vm::NextIds> lend_ids(const vm::NextIds& at_least, vantrel_ai::worker::EditorSession session) override;

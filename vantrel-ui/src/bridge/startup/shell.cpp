@@ -414,8 +414,8 @@ class NoSession final : public vantrel_ai::worker::SessionPort {
   std::optional<vantrel_ai::worker::SessionCopy> snapshot_project(vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
-  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<vantrel_ai::validate::AppliedCommand>, vantrel_ai::worker::EditorSession) override {
+  std::optional<vantrel_ai::worker::PlanAnswer> apply_agent_plan(std::vector<vantrel_ai::validate::AppliedCommand>,
+                                                                 vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
 };
