@@ -229,6 +229,8 @@ TEST_P(Breaks, KeepTheRules) {
     ASSERT_NO_FATAL_FAILURE(save());
   }
   const json before = read_json(project_);
+  std::cout << "before: " << said_ << "V1 " << text_of(spans_of(before, 1)) << "; A1 " << text_of(spans_of(before, 2))
+            << "\n";
   ASSERT_NO_FATAL_FAILURE(set_link(p.link));
   std::string words;
   if (!p.calls.empty()) {
@@ -303,6 +305,28 @@ const Break kBreaks[] = {
     // the pair whole.
     {"JDelFirstLinkOff", 'J', false, false, false, {}, {}, -1, "1", -1, 0, {"Delete"}, false},
     {"LDupLinkOff", 'L', false, false, false, {}, {}, -1, "1", -1, 0, {"Ctrl+D"}, false},
+    // A J cut copied into a faded cut, deleted between fades, its head
+    // trimmed in, dragged up onto the overlay's track.
+    {"JPasteAtFadedCut", 'J', false, false, true, {}, {}, 60, "2", -1, 0, {"Ctrl+C", "Ctrl+V"}},
+    {"JDeleteFaded", 'J', false, false, true, {}, {}, -1, "2", -1, 0, {"Delete"}},
+    {"JHeadIn", 'J', false, false, true, {}, {{"trim_clip", {{"clip", 2}, {"start", 1.2}, {"duration", 0.8}}}}},
+    {"JPairUpToV2", 'J', true, false, false, {}, {}, -1, "2", 90, -1, {}},
+    // With A1 locked, the window's copies and deletes on V1.
+    {"LockedA1Dup", '-', false, false, false, {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {}, -1, "2", -1, 0,
+     {"Ctrl+D"}},
+    {"LockedA1Paste", '-', false, false, false, {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {}, 30, "1", -1, 0,
+     {"Ctrl+C", "Ctrl+V"}},
+    {"LockedA1DelFirst", '-', false, false, false, {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {}, -1, "1", -1,
+     0, {"Delete"}},
+    // Clips 1 and 3 in one link group, with fades: clip 2 duplicated.
+    {"LinkedACDupB", '-', false, false, true, {{"link_clips", {{"clips", json::array({1, 3})}}}}, {}, -1, "2", -1, 0,
+     {"Ctrl+D"}},
+    // A split asked for at a cut.
+    {"LinkedACDupBPlain", '-', false, false, false, {{"link_clips", {{"clips", json::array({1, 3})}}}}, {}, -1, "2", -1, 0,
+     {"Ctrl+D"}},
+    {"LinkedACPasteB", '-', false, false, false, {{"link_clips", {{"clips", json::array({1, 3})}}}}, {}, 60, "2", -1, 0,
+     {"Ctrl+C", "Ctrl+V"}},
+    {"SplitAtACut", '-', false, false, true, {}, {{"split_clip", {{"clip", 2}, {"at", 1.0}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
@@ -324,6 +348,267 @@ const Break kFaultBreaks[] = {
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Breaks, ::testing::ValuesIn(kFaultBreaks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---- Clips 1 and 3 with their sounds in one link group, from the file ------------------------
+
+// Two linked clips on the main track block nothing: with pictures 1 and 3
+// and their sounds 4 and 6 in one link group (as a file may hold them),
+// clip 2 duplicated, pasted at the cut after it, an insert at that cut,
+// deleted: done as without the group, clip 1 and its sound staying, and
+// every pair still in step.
+struct GroupStep {
+  const char* name;
+  std::vector<std::pair<std::string, json>> calls = {};
+  double playhead = -1;
+  std::vector<const char*> keys = {};
+};
+
+class LinkedOnTheMainTrack : public RuleBreaks2, public ::testing::WithParamInterface<GroupStep> {};
+
+TEST_P(LinkedOnTheMainTrack, BlocksNothing) {
+  const GroupStep& g = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto id = c.at(0).get<int>();
+        if (id == 1 || id == 3 || id == 4 || id == 6) c.at(1)["link"] = 1;
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  std::string words;
+  if (!g.calls.empty()) {
+    ASSERT_NO_FATAL_FAILURE(plan(g.calls));
+    words = said_;
+  } else {
+    if (g.playhead >= 0) {
+      ASSERT_NO_FATAL_FAILURE(playhead_to(g.playhead));
+    }
+    ASSERT_NO_FATAL_FAILURE(select("2"));
+    for (const char* k : g.keys) ASSERT_TRUE(app().key(k));
+    ASSERT_TRUE(changed_or_said(words)) << "nothing changed and nothing was said";
+    ASSERT_NO_FATAL_FAILURE(settle());
+    words = notice_after_change();
+  }
+  const json after = saved();
+  std::cout << g.name << ": " << words << "\nV1 " << text_of(spans_of(after, 1)) << "; A1 " << text_of(spans_of(after, 2))
+            << "\n";
+  EXPECT_NE(after, before) << "refused: " << words;
+  cut_pairs_ = true;  // four clips share a group: each pair is checked below
+  expect_rules(after);
+  EXPECT_EQ(name_fault(after), "");
+  // Clip 1 and its sound stay where they were; 3 and 6 keep together.
+  const auto b = places_of(before), a = places_of(after);
+  EXPECT_EQ(a.at(1), b.at(1)) << words;
+  EXPECT_EQ(a.at(4), b.at(4)) << words;
+  if (a.count(3) && a.count(6)) {
+    EXPECT_EQ(a.at(3)[1], a.at(6)[1]) << words;
+  }
+  EXPECT_EQ(sync_fault(before, after).find("clips 3 and 6"), std::string::npos) << sync_fault(before, after);
+  if (after != before) {
+    ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+  }
+}
+
+const GroupStep kGroupSteps[] = {
+    {"Delete", {}, -1, {"Delete"}},
+    {"Dup", {}, -1, {"Ctrl+D"}},
+    {"PasteAtCut", {}, 60, {"Ctrl+C", "Ctrl+V"}},
+    {"Insert", {{"ripple_insert", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 2}}}}},
+    {"Slow", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
+    {"Split", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Group, LinkedOnTheMainTrack, ::testing::ValuesIn(kGroupSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The Magnet and Link toggled mid-edit -------------------------------------------------
+
+// With the Magnet off, clip 2's pair (a J cut, with fades) duplicated and
+// clip 1 dragged to the end; the Magnet turned on again packs V1 whole with
+// every sound in step; two Undos give back the files before.
+TEST_F(RuleBreaks2, TheMagnetOffMidEditThenOn) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, true, true, 'J'));
+  const json opened = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_magnet(false));
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json duplicated = saved();
+  std::cout << "Ctrl+D, the Magnet off: " << notice_after_change() << "\nV1 " << text_of(spans_of(duplicated, 1)) << "\nA1 "
+            << text_of(spans_of(duplicated, 2)) << "\n";
+  EXPECT_EQ(step_fault(opened, duplicated), "");
+  ASSERT_NO_FATAL_FAILURE(select("1"));
+  ASSERT_NO_FATAL_FAILURE(drag_clip("1", 200));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json dragged = saved();
+  std::cout << "dragged: V1 " << text_of(spans_of(dragged, 1)) << "\nA1 " << text_of(spans_of(dragged, 2)) << "\n";
+  ASSERT_NO_FATAL_FAILURE(set_magnet(true));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const std::string packed_notice = notice_after_change();
+  const json packed = saved();
+  std::cout << "packed: " << packed_notice << "\nV1 " << text_of(spans_of(packed, 1)) << "\nA1 "
+            << text_of(spans_of(packed, 2)) << "\nfades " << transitions_of(packed).dump() << "\n";
+  expect_rules(packed);
+  EXPECT_EQ(step_fault(dragged, packed), "");
+  EXPECT_EQ(name_fault(packed), "");
+  for (const auto& [id, place] : places_of(packed)) EXPECT_GE(place[1], 0) << "clip " << id;
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(saved(), dragged);
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(saved(), duplicated);
+}
+
+// A pair copied with Link on, then Link turned off and the copy pasted at
+// the end: what was copied comes, a pair in step; and a picture copied
+// alone with Link off, Link turned on, pasted at the start: the picture
+// alone, V1 whole.
+TEST_F(RuleBreaks2, LinkToggledBetweenCopyAndPaste) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, true));
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_NO_FATAL_FAILURE(set_link(false));
+  const json before = read_json(project_);
+  ASSERT_TRUE(app().key("End"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json pasted = saved();
+  std::cout << "pasted with Link off: " << notice_after_change() << "\nV1 " << text_of(spans_of(pasted, 1)) << "\nA1 "
+            << text_of(spans_of(pasted, 2)) << "\n";
+  expect_rules(pasted);
+  EXPECT_EQ(saved_clips(pasted).size(), saved_clips(before).size() + 2) << "the pair copied did not come whole";
+  ASSERT_NO_FATAL_FAILURE(select("3"));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_NO_FATAL_FAILURE(set_link(true));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json again = saved();
+  std::cout << "pasted with Link on: " << notice_after_change() << "\nV1 " << text_of(spans_of(again, 1)) << "\nA1 "
+            << text_of(spans_of(again, 2)) << "\n";
+  cut_pairs_ = true;  // the picture pasted alone has no sound
+  expect_rules(again);
+  EXPECT_EQ(step_fault(pasted, again), "");
+  EXPECT_EQ(saved_clips(again).size(), saved_clips(pasted).size() + 1) << "the picture copied alone did not come alone";
+}
+
+// ---- A copy of a part edited -------------------------------------------------------------
+
+// Clip 2 retimed as a whole, split at 1.25 s, its right part (clip 7, with
+// its sound 8) duplicated by Ctrl+D, and the copy edited by the assistant:
+// the original parts and their sounds are saved as they were.
+struct CopyEdit {
+  const char* name;
+  json whole;  // set_clip_speed's arguments for clip 2
+  std::vector<std::pair<std::string, json>> edit;  // "copy" stands for the copy's id
+};
+
+class CopyEdits : public RuleBreaks2, public ::testing::WithParamInterface<CopyEdit> {};
+
+TEST_P(CopyEdits, LeaveTheOriginal) {
+  const CopyEdit& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false));
+  json whole = c.whole;
+  whole["clip"] = 2;
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", whole}}));
+  const json retimed = saved();
+  const auto r = places_of(retimed);
+  const double cut = (r.at(2)[1] + r.at(2)[2] / 2.0 + 0.25) / 30;
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", cut}}}}));
+  const json split = saved();
+  std::int64_t part = 0;
+  for (const auto& [id, place] : places_of(split))
+    if (!r.count(id) && place[0] == 1) part = id;
+  ASSERT_NE(part, 0) << said_;
+  ASSERT_NO_FATAL_FAILURE(select(std::to_string(part)));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json duplicated = saved();
+  std::int64_t copy = 0;
+  for (const auto& [id, place] : places_of(duplicated))
+    if (!places_of(split).count(id) && place[0] == 1) copy = id;
+  ASSERT_NE(copy, 0);
+  std::vector<std::pair<std::string, json>> calls = c.edit;
+  for (auto& [tool, args] : calls) {
+    if (args.value("clip", json()) == "copy") args["clip"] = copy;
+  }
+  ASSERT_NO_FATAL_FAILURE(plan(calls));
+  const json after = saved();
+  std::cout << said_ << "V1 " << text_of(spans_of(after, 1)) << "\nA1 " << text_of(spans_of(after, 2)) << "\n";
+  const auto clips_of = [](const json& project) {
+    std::map<std::int64_t, json> out;
+    for (const auto& x : saved_clips(project)) out[x["id"].get<std::int64_t>()] = x;
+    return out;
+  };
+  const auto was = clips_of(duplicated), now = clips_of(after);
+  for (const auto& [id, clip] : was) {
+    if (id == copy || links_of(duplicated).at(id) == links_of(duplicated).at(copy)) continue;
+    json a = now.count(id) ? now.at(id) : json(), b = clip;
+    // A ripple may move a clip after the copy; what it plays stays.
+    if (a.is_object() && places_of(duplicated).at(id)[1] > places_of(duplicated).at(copy)[1]) {
+      a["timeline"].erase("start");
+      b["timeline"].erase("start");
+    }
+    EXPECT_EQ(a, b) << "clip " << id << " changed with its copy's edit: " << said_;
+  }
+  expect_rules(after);
+}
+
+const CopyEdit kCopyEdits[] = {
+    {"RevDoubleTrimOut", {{"speed", 2.0}, {"reversed", true}}, {{"trim_clip", {{"clip", "copy"}, {"start", 1.4}, {"duration", 1.0}}}}},
+    {"RevDoubleForward", {{"speed", 2.0}, {"reversed", true}}, {{"set_clip_speed", {{"clip", "copy"}, {"reversed", false}}}}},
+    {"HalfTrimOut", {{"speed", 0.5}}, {{"trim_clip", {{"clip", "copy"}, {"start", 2.3}, {"duration", 2.0}}}}},
+    {"HalfToOne", {{"speed", 0.5}}, {{"set_clip_speed", {{"clip", "copy"}, {"speed", 1.0}}}}},
+    {"RevSplitCopy", {{"reversed", true}}, {{"split_clip", {{"clip", "copy"}, {"at", 2.5}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, CopyEdits, ::testing::ValuesIn(kCopyEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Keys after a box closes ---------------------------------------------------------------
+
+// The export box closed by its Done button, then a refused paste's notice,
+// then the Save As box cancelled: after each, Delete, Ctrl+D and Ctrl+Z on
+// the timeline work without a click elsewhere first.
+TEST_F(RuleBreaks2, KeysWorkAfterEachBoxCloses) {
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, true));
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(root_ / "out" / "keys.mp4", 0, rgb));
+  ASSERT_TRUE(app().click("ExportCloseButton"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }));
+  const std::size_t clips = clip_count();
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == clips + 2; }, 5s))
+      << "Ctrl+D after the export box closed did nothing: " << app().text("passing_notice_text");
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == clips; }, 5s)) << "Ctrl+Z after the export box did nothing";
+  // Save As opened and cancelled by Escape.
+  ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().dialog_key("Escape"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Delete"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == clips - 2; }, 5s))
+      << "Delete after the Save As box closed did nothing: " << app().text("passing_notice_text");
+  const json after = saved();
+  expect_rules(after);
+}
 
 // ---- A J cut's sound split in its lead, and a J cut ramped -----------------------------------
 
