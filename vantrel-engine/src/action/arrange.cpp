@@ -506,11 +506,27 @@ class Arrangement {
       }
       return std::nullopt;
     };
+    // A clip of a group that plays with none of its pictures but lies
+    // wholly before one (a fragment of a J cut's lead, split off its sound)
+    // is lead of the nearest picture after it.
+    const auto lead_of = [&](vm::ClipId id, int64_t end) -> std::optional<Picture> {
+      if (project_.clip(id) == nullptr) return std::nullopt;
+      std::optional<Picture> nearest;
+      for (vm::ClipId k : link_group(project_, id)) {
+        if (k == id || project_.timeline.track_of_clip(k) != main) continue;
+        const auto p = pictures.find(k);
+        if (p == pictures.end() || p->second.start < end) continue;
+        if (!nearest || p->second.start < nearest->start) nearest = p->second;
+      }
+      return nearest;
+    };
     std::optional<vm::Project> scratch;
     for (vm::ClipId id : order_) {
       Entry& e = entries_.at(id);
       if (!e.clip || e.track == *main || !e.clip->link) continue;
-      const auto picture = own_picture(id);
+      auto picture = own_picture(id);
+      const bool fragment = !picture;
+      if (fragment) picture = lead_of(id, e.clip->timeline.end_value());
       if (!picture) continue;
       const vm::Clip* before = project_.clip(id);
       const vm::TimeRange& range = e.clip->timeline;
@@ -523,9 +539,19 @@ class Arrangement {
       int64_t floor = std::max<int64_t>(start, 0);
       for (const auto& [other, span] : spans_on(e.track)) {
         if (other == id || span.start.value >= lead_end || span.end_value() <= floor) continue;
+        // The rest of its own sound, after a fragment, is no room taken.
+        if (fragment && span.start.value >= range.end_value()) {
+          if (const auto o = current(other); o && o->second.link == e.clip->link) continue;
+        }
         floor = std::max(floor, span.end_value());
       }
-      if (floor == start || floor > lead_end || floor >= range.end_value()) continue;
+      if (floor == start || floor > lead_end) continue;
+      if (floor >= range.end_value()) {
+        // All of it is lead that has no room: it goes, as that much of a
+        // lead in one piece would be cut.
+        if (fragment) e.clip.reset();
+        continue;
+      }
       const vm::Track* t = project_.timeline.track(e.track);
       if (t == nullptr) continue;
       if (auto err = cut_to_span(project_, scratch, t->kind, *e.clip, floor, range.end_value())) return err;
@@ -945,6 +971,36 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   return best;
 }
 
+// A ramp spreads over each clip's own length, so a sound that leads or
+// trails its picture (a J or L cut) ramped on its own would run at other
+// speeds than its picture over the ticks both play. Where a ramp is asked
+// for (or left) on such a pair, the sound is cut to the ticks it shares with
+// its picture and given the picture's retime there: it follows the picture's
+// time map and starts and ends with it. None where no ramp is involved, the
+// sound lies where its picture does already, or it does not cover its
+// picture's span (a sound shorter than its picture keeps its own form).
+std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
+    const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
+    const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
+  const vm::Clip* s = p.clip(sound);
+  const vm::Clip* v = p.clip(picture);
+  if (s == nullptr || v == nullptr || s->content.media() == nullptr) return std::nullopt;
+  if (!(picture_now.ramped() || v->ramped() || s->ramped())) return std::nullopt;
+  const int64_t a = v->timeline.start.value, b = v->timeline.end_value();
+  const int64_t sa = s->timeline.start.value, sb = s->timeline.end_value();
+  if (sa == a && sb == b) return std::nullopt;
+  if (sa > a || sb < b) return std::nullopt;
+  vm::Project scratch = p;
+  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, p.timeline.frame_rate}, {b - a, p.timeline.frame_rate}});
+      !cut) {
+    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
+  }
+  auto next = form(scratch, sound);
+  if (!next) return next;
+  next->timeline.start = picture_now.timeline.start;
+  return next;
+}
+
 // A retime of the clip and its partners, each given its new form by `form`.
 EngineResult<CommandPtr> retime(EditContext& ctx,
                                 vm::ClipId clip,
@@ -983,6 +1039,12 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     // A pair given the retime it has is left as it is.
     if (!picture || (forms[k] == *ctx.project.clip(targets[k]) &&
                      forms[*picture] == *ctx.project.clip(targets[*picture]))) {
+      continue;
+    }
+    if (auto cut = ramped_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
+      if (!*cut) return model_error(std::move(*cut).error());
+      forms[k] = std::move(*cut).value();
+      synced.emplace_back(targets[k], targets[*picture]);
       continue;
     }
     const auto start = start_in_sync(*ctx.project.clip(targets[*picture]), forms[*picture],
@@ -1958,6 +2020,37 @@ EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std:
   return retime(ctx, clip, [&](const vm::Project& p, vm::ClipId t) { return p.reramped_clip(t, curve); });
 }
 
+namespace {
+// The link groups of a split's parts. A split that leaves a member of the
+// clip's group whole keeps every part in the group: the part that plays
+// under that member stays its partner (a J cut's sound cut in its lead, an
+// L cut's in its tail, a picture cut where its shorter sound has not begun,
+// or one clip of a pair cut with Link off), and a fragment of lead or tail
+// still goes where its pair goes. A split of every member makes two pairs:
+// the left parts keep the group, the right parts are linked to each other.
+// None: no link changes.
+std::optional<EngineResult<CommandPtr>> relink_parts(EditContext& ctx, std::optional<vm::LinkId> group,
+                                                     const std::vector<vm::ClipId>& lefts,
+                                                     const std::vector<vm::ClipId>& rights) {
+  const vm::Project& p = ctx.project;
+  bool whole_left = false;
+  if (group) {
+    const std::unordered_set<vm::ClipId> cut(lefts.begin(), lefts.end());
+    for (vm::ClipId id : link_group(p, lefts.front())) {
+      const vm::Clip* c = p.clip(id);
+      whole_left = whole_left || (c != nullptr && c->link == group && !cut.contains(id));
+    }
+  }
+  if (!whole_left) {
+    if (rights.size() < 2) return std::nullopt;
+    return link_clips(ctx, rights);
+  }
+  SetLinksCommand::Links links;
+  for (vm::ClipId id : rights) links.emplace_back(id, group);
+  return SetLinksCommand(std::move(links)).run(ctx);
+}
+}  // namespace
+
 EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position) {
   std::vector<vm::ClipId> targets;
   for (vm::ClipId id : reached(ctx, clip)) {
@@ -1978,6 +2071,8 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
   for (vm::ClipId id : targets) {
     if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
   }
+  const vm::Clip* named = ctx.project.clip(clip);
+  const std::optional<vm::LinkId> group = named != nullptr ? named->link : std::nullopt;
   std::vector<CommandPtr> steps;
   std::vector<vm::ClipId> tails;
   std::optional<vm::ClipId> own;
@@ -2002,13 +2097,12 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
       steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(snapshot)));
     }
   }
-  if (tails.size() >= 2) {
-    auto linked = link_clips(ctx, tails);
-    if (!linked) {
+  if (auto relinked = relink_parts(ctx, group, targets, tails)) {
+    if (!*relinked) {
       undo_steps(ctx, steps);
-      return Err<EngineError>{std::move(linked).error()};
+      return Err<EngineError>{std::move(*relinked).error()};
     }
-    steps.push_back(std::move(linked).value());
+    steps.push_back(std::move(*relinked).value());
   }
   const vm::ClipId id = own.value_or(tails.front());
   return Created<vm::ClipId>{id, one_command(std::move(steps))};
