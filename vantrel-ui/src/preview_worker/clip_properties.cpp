@@ -1,6 +1,7 @@
 // Speed, pitch, ramps, sound, effects, transitions and crop of one clip.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <fmt/format.h>
@@ -78,21 +79,24 @@ bool checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, con
 }
 }  // namespace
 
-void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c) {
-  auto id = clip_or_log(c.clip_id, "set-clip-speed");
-  if (!id) return;
-  const vm::Rational speed{c.num, c.den};
-  // A retime keeps each clip's source; a sound whose lead or tail, kept in
-  // sync with its picture, would run onto the sound beside it is cut there.
+namespace {
+// The source lengths of the clips a retime of `id` reaches (the linked ones
+// with Link on), so that a sound the retime cut can be said afterwards.
+std::vector<std::pair<vm::ClipId, std::int64_t>> source_lengths(WorkerState& w, vm::ClipId id) {
   std::vector<std::pair<vm::ClipId, std::int64_t>> sources;
-  for (vm::ClipId m : w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id}) {
+  for (vm::ClipId m : w.flags.linkage ? linked_targets(w.engine, id) : std::vector<vm::ClipId>{id}) {
     const vm::Clip* clip = w.engine.project().clip(m);
     if (clip != nullptr && clip->content.media() != nullptr) {
       sources.emplace_back(m, clip->content.media()->source.duration.value);
     }
   }
-  auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
-  if (!n) return;
+  return sources;
+}
+
+// Says the first clip the retime left with less of its source than before,
+// `why` it was cut.
+void tell_cut_sound(WorkerState& w, const std::vector<std::pair<vm::ClipId, std::int64_t>>& sources,
+                    const std::function<std::string(double, const std::string&)>& why) {
   for (const auto& [m, length] : sources) {
     const vm::Clip* clip = w.engine.project().clip(m);
     if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
@@ -101,11 +105,26 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
     const vm::Rational rate = w.engine.project().timeline.frame_rate;
     const double seconds =
         rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
-    tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
-                        "clip beside it on track {}",
-                        seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m))));
-    break;
+    tell(w, why(seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m))));
+    return;
   }
+}
+}  // namespace
+
+void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c) {
+  auto id = clip_or_log(c.clip_id, "set-clip-speed");
+  if (!id) return;
+  const vm::Rational speed{c.num, c.den};
+  // A retime keeps each clip's source; a sound whose lead or tail, kept in
+  // sync with its picture, would run onto the sound beside it is cut there.
+  const auto sources = source_lengths(w, *id);
+  auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
+  if (!n) return;
+  tell_cut_sound(w, sources, [](double seconds, const std::string& track) {
+    return fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
+                       "clip beside it on track {}",
+                       seconds, track);
+  });
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
   publish_projection(w);
@@ -133,8 +152,15 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
   }
   std::optional<vm::ScalarParam> curve;
   if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
+  // A J or L cut's sound ramped with its picture is cut to the picture's
+  // span, where it follows the picture's ramp: said, as the lead or tail goes.
+  const auto sources = source_lengths(w, *id);
   auto n = linked_edit(w, *id, "set speed curve failed: ", ve::Action::SetSpeedCurve{*id, std::move(curve)});
   if (!n) return;
+  tell_cut_sound(w, sources, [](double seconds, const std::string&) {
+    return fmt::format("Its sound was cut to {:.2f} s, the length of its picture, to keep in sync with the ramp",
+                       seconds);
+  });
   VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
             {"clips", *n});
   publish_projection(w);

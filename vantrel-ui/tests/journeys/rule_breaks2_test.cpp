@@ -327,6 +327,10 @@ const Break kBreaks[] = {
     {"LinkedACPasteB", '-', false, false, false, {{"link_clips", {{"clips", json::array({1, 3})}}}}, {}, 60, "2", -1, 0,
      {"Ctrl+C", "Ctrl+V"}},
     {"SplitAtACut", '-', false, false, true, {}, {{"split_clip", {{"clip", 2}, {"at", 1.0}}}}},
+    // Ctrl+B with the playhead over the selected pair's sound but not its
+    // picture (a J cut's lead, an L cut's tail): the sound is split.
+    {"JSplitInLead", 'J', false, false, false, {}, {}, 22, "2", -1, 0, {"Ctrl+B"}},
+    {"LSplitInTail", 'L', false, false, false, {}, {}, 67, "2", -1, 0, {"Ctrl+B"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
@@ -338,11 +342,6 @@ const Break kFaultBreaks[] = {
     // source ticks take 7.5 ticks), so it plays a source frame ahead of its
     // picture and stops a tick before it.
     {"JDouble", 'J', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
-    // Ctrl+B with the playhead over the selected pair's sound but not its
-    // picture (a J cut's lead, an L cut's tail): nothing is split and
-    // nothing is said.
-    {"JSplitInLead", 'J', false, false, false, {}, {}, 22, "2", -1, 0, {"Ctrl+B"}},
-    {"LSplitInTail", 'L', false, false, false, {}, {}, 67, "2", -1, 0, {"Ctrl+B"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Breaks, ::testing::ValuesIn(kFaultBreaks),
@@ -658,13 +657,13 @@ TEST_P(LeadSplits, KeepTheSoundWithItsPicture) {
       << "the sound under picture 2 (clip " << s2.id << ") plays out of step with it: " << said_;
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, LeadSplits, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Splits, LeadSplits, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "ByTheKeys" : "ByTheTool"); });
 
 // A J cut (clip 2's sound from 0.5 s, its picture from 1 s, both ending at
 // 2 s on the same source tick) given the montage ramp: the sound still ends
 // with its picture, on the same source tick.
-TEST_F(RuleBreaks2, DISABLED_ARampedJCutEndsWithItsPicture) {
+TEST_F(RuleBreaks2, ARampedJCutEndsWithItsPicture) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false, 'J'));
   ASSERT_NO_FATAL_FAILURE(plan({{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}));
   const json after = saved();
