@@ -1763,5 +1763,39 @@ TEST(LinkedEdits, ARampedJOrLCutKeepsItsSoundInStepWithItsPicture) {
   }
 }
 
+// A J cut whose lead is not a whole number of ticks at the new speed (23
+// source frames at 2x, or at 3x) loses what is left over of its lead: its
+// sound starts on the tick where it plays in step with its picture, plays
+// the source its picture shows at every tick both play, and ends with it.
+TEST(LinkedEdits, AJCutsLeadRetimedToPartTicksIsRoundedDownNotTheSharedPart) {
+  struct Case {
+    vm::Rational speed;
+    int64_t sound_start;  // b stays at 96
+  };
+  for (const Case& c : {Case{{2, 1}, 85}, Case{{3, 1}, 89}, Case{{3, 2}, 82}}) {
+    SCOPED_TRACE(std::to_string(c.speed.num) + "/" + std::to_string(c.speed.den));
+    Linked s({false, false});
+    const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+    apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+    apply_ok(s.engine, Action::TrimClip{s.b_sound, span(73, 71)});
+    s.engine.set_edit_rules({true, true});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, Action::SetClipSpeed{s.b, c.speed, false});
+    const vm::Clip& picture = *s.project().clip(s.b);
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    EXPECT_EQ(sound.timeline.start.value, c.sound_start);
+    EXPECT_EQ(sound.timeline.end_value(), picture.timeline.end_value());
+    for (int64_t t = picture.timeline.start.value; t < picture.timeline.end_value(); ++t) {
+      const auto shown = picture.source_time_at(at(t));
+      const auto played = sound.source_time_at(at(t));
+      ASSERT_TRUE(shown && *shown && played && *played) << "tick " << t;
+      EXPECT_EQ(**played, **shown) << "tick " << t;
+    }
+    EXPECT_EQ(s.start(a_sound), 0);
+    EXPECT_EQ(s.length(a_sound), 72);
+    s.undo_and_redo(before);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

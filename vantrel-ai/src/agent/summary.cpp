@@ -109,7 +109,9 @@ std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
   for (const auto& m : a.moved) out += "; " + clips_text(m.clips) + " moved by " + signed_secs(m.by_seconds);
   for (const auto& r : a.resized) {
     out += "; clip " + id(r.clip) + " now lasts " + secs(r.seconds);
-    if (r.cut) out += " (cut where it would run onto the clip beside it, to keep in sync with its picture)";
+    // Cut where it would run onto the clip beside it, to the span of its
+    // ramped picture, or to the whole ticks of a retimed lead.
+    if (r.cut) out += " (cut to keep in sync with its picture)";
   }
   if (!a.made.empty()) out += "; new " + clips_text(a.made) + " as well";
   if (!a.removed.empty()) out += "; " + clips_text(a.removed) + (a.removed.size() == 1 ? " was" : " were") + " removed with it";

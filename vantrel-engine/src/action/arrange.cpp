@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1001,6 +1002,60 @@ std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
   return next;
 }
 
+// A J cut's sound retimed with its picture plays in step with it only from
+// a tick on which both reach the same source frame: a lead of source frames
+// the new speed does not pass on whole ticks (15 frames at 2x) would put the
+// sound half a tick off, a frame ahead of its picture and ending a tick
+// before it. The lead is rounded down to whole ticks instead: the sound
+// loses the frames of lead before that tick and plays the ticks it shares
+// with its picture in step, ending with it. For a sound and a picture of one
+// file at the timeline's rate, both forward at 1x before the retime and
+// forward after it, playing in step; none where nothing needs rounding.
+std::optional<vm::ProjectResult<vm::Clip>> lead_in_step(
+    const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
+    const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
+  const vm::Clip* s = p.clip(sound);
+  const vm::Clip* v = p.clip(picture);
+  if (s == nullptr || v == nullptr) return std::nullopt;
+  const auto* sm = s->content.media();
+  const auto* vm_ = v->content.media();
+  if (sm == nullptr || vm_ == nullptr || sm->media != vm_->media) return std::nullopt;
+  const vm::MediaSource* media = p.media_source(sm->media);
+  if (media == nullptr || !(media->frame_rate == p.timeline.frame_rate) || !(sm->source.start.rate == media->frame_rate) ||
+      !(vm_->source.start.rate == media->frame_rate)) {
+    return std::nullopt;
+  }
+  const auto forward_1x = [](const vm::Clip& c) {
+    return c.speed.num == c.speed.den && c.speed.num >= 1 && !c.reversed && !c.ramped();
+  };
+  if (!forward_1x(*s) || !forward_1x(*v) || picture_now.reversed || picture_now.ramped()) return std::nullopt;
+  const int64_t a = v->timeline.start.value, sa = s->timeline.start.value;
+  const int64_t lead = a - sa;
+  if (lead <= 0 || s->timeline.end_value() <= a) return std::nullopt;
+  // In step before: at the picture's first tick both play its first frame.
+  if (sm->source.start.value + lead != vm_->source.start.value) return std::nullopt;
+  const int64_t n = picture_now.speed.num, d = picture_now.speed.den;
+  if (n < 1 || d < 1) return std::nullopt;
+  const int64_t g = std::gcd(n, d);
+  const int64_t step = d / g;
+  // Ticks of lead at the new speed, a whole number of source frames each.
+  const __int128 whole = static_cast<__int128>(lead) * d / n;
+  const int64_t ticks = static_cast<int64_t>(whole - whole % step);
+  const int64_t frames = static_cast<int64_t>(static_cast<__int128>(ticks) * n / d);
+  const int64_t cut = lead - frames;
+  if (cut <= 0 || picture_now.timeline.start.value - ticks < 0) return std::nullopt;
+  vm::Project scratch = p;
+  const vm::Rational rate = p.timeline.frame_rate;
+  if (auto trimmed = scratch.trim_clip(sound, vm::TimeRange{{sa + cut, rate}, {s->timeline.duration.value - cut, rate}});
+      !trimmed) {
+    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(trimmed).error()}};
+  }
+  auto next = form(scratch, sound);
+  if (!next) return next;
+  next->timeline.start = vm::RationalTime{picture_now.timeline.start.value - ticks, rate};
+  return next;
+}
+
 // A retime of the clip and its partners, each given its new form by `form`.
 EngineResult<CommandPtr> retime(EditContext& ctx,
                                 vm::ClipId clip,
@@ -1044,6 +1099,12 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     if (auto cut = ramped_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
       if (!*cut) return model_error(std::move(*cut).error());
       forms[k] = std::move(*cut).value();
+      synced.emplace_back(targets[k], targets[*picture]);
+      continue;
+    }
+    if (auto lead = lead_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
+      if (!*lead) return model_error(std::move(*lead).error());
+      forms[k] = std::move(*lead).value();
       synced.emplace_back(targets[k], targets[*picture]);
       continue;
     }

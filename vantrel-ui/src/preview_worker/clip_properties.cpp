@@ -93,10 +93,25 @@ std::vector<std::pair<vm::ClipId, std::int64_t>> source_lengths(WorkerState& w, 
   return sources;
 }
 
+// Whether a clip of the clip's track ends where it starts or starts where
+// it ends.
+bool meets_another(const vm::Project& p, const vm::Clip& clip) {
+  const auto track = p.timeline.track_of_clip(clip.id);
+  const vm::Track* t = track ? p.timeline.track(*track) : nullptr;
+  if (t == nullptr) return false;
+  for (const vm::Clip* other : t->sorted_clips()) {
+    if (other->id != clip.id && (other->timeline.end_value() == clip.timeline.start.value ||
+                                 other->timeline.start.value == clip.timeline.end_value())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Says the first clip the retime left with less of its source than before,
-// `why` it was cut.
+// `why` it was cut (told whether it now meets a clip beside it).
 void tell_cut_sound(WorkerState& w, const std::vector<std::pair<vm::ClipId, std::int64_t>>& sources,
-                    const std::function<std::string(double, const std::string&)>& why) {
+                    const std::function<std::string(double, const std::string&, bool)>& why) {
   for (const auto& [m, length] : sources) {
     const vm::Clip* clip = w.engine.project().clip(m);
     if (clip == nullptr || clip->content.media() == nullptr || clip->content.media()->source.duration.value >= length) {
@@ -105,7 +120,8 @@ void tell_cut_sound(WorkerState& w, const std::vector<std::pair<vm::ClipId, std:
     const vm::Rational rate = w.engine.project().timeline.frame_rate;
     const double seconds =
         rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
-    tell(w, why(seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m))));
+    tell(w, why(seconds, w.engine.project().timeline.track_title(*w.engine.project().timeline.track_of_clip(m)),
+                meets_another(w.engine.project(), *clip)));
     return;
   }
 }
@@ -120,7 +136,10 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   const auto sources = source_lengths(w, *id);
   auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
-  tell_cut_sound(w, sources, [](double seconds, const std::string& track) {
+  // (A J cut's lead the new speed passes on no whole number of ticks loses
+  // what is left over: said without a neighbour.)
+  tell_cut_sound(w, sources, [](double seconds, const std::string& track, bool beside) {
+    if (!beside) return fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture", seconds);
     return fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
                        "clip beside it on track {}",
                        seconds, track);
@@ -157,7 +176,7 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
   const auto sources = source_lengths(w, *id);
   auto n = linked_edit(w, *id, "set speed curve failed: ", ve::Action::SetSpeedCurve{*id, std::move(curve)});
   if (!n) return;
-  tell_cut_sound(w, sources, [](double seconds, const std::string&) {
+  tell_cut_sound(w, sources, [](double seconds, const std::string&, bool) {
     return fmt::format("Its sound was cut to {:.2f} s, the length of its picture, to keep in sync with the ramp",
                        seconds);
   });

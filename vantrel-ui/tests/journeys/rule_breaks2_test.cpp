@@ -275,6 +275,9 @@ const Break kBreaks[] = {
     {"JReverse", 'J', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"reversed", true}}}}},
     {"LReverse", 'L', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"reversed", true}}}}},
     {"LDouble", 'L', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    // A J cut at 2x whose lead (15 source ticks) takes no whole number of
+    // ticks: the lead is rounded, the sound in step and ending with its picture.
+    {"JDouble", 'J', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
     {"JRamp", 'J', false, false, true, {}, {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}},
     {"LRamp", 'L', false, false, false, {}, {{"set_speed_curve", {{"clip", 2}, {"preset", "montage"}}}}},
     {"LHalf", 'L', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
@@ -334,17 +337,6 @@ const Break kBreaks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Steps that break a rule today.
-const Break kFaultBreaks[] = {
-    // A J cut at 2x: its sound is placed half a tick off (the lead's 15
-    // source ticks take 7.5 ticks), so it plays a source frame ahead of its
-    // picture and stops a tick before it.
-    {"JDouble", 'J', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Breaks, ::testing::ValuesIn(kFaultBreaks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
