@@ -1623,12 +1623,13 @@ TEST(Copies, AJCutPairPastedAtTheStartGoesInWithItsLeadCut) {
 namespace vantrel_engine::testing {
 namespace {
 
-// A split of a linked clip, picture or sound, that leaves a member of its
-// group whole keeps every part in the group: a J cut's sound cut inside its
-// lead keeps the part under its picture with it (the fragment of lead too),
-// an L cut's cut inside its tail the same, and with Link off a sound or a
-// picture cut under its partner keeps both parts. A pair cut through both
-// is two pairs, as before. Undo and redo give it back.
+// A split of a linked clip, picture or sound, keeps the part that plays
+// under a member of its group left whole in that group: a J cut's sound cut
+// inside its lead keeps the part under its picture with it (the fragment of
+// lead, the left part, stays too), and with Link off a sound or a picture
+// cut under its partner keeps both parts. A right part under none of the
+// group leaves it (an L cut's tail cut off), and a pair cut through both is
+// two pairs, as before. Undo and redo give it back.
 TEST(LinkedEdits, ASplitKeepsEveryPartUnderItsPartnerInItsGroup) {
   struct Case {
     const char* what;
@@ -1642,7 +1643,7 @@ TEST(LinkedEdits, ASplitKeepsEveryPartUnderItsPartnerInItsGroup) {
       {"J, the sound cut in its lead", true, {true, true}, true, 84, true, true},
       {"J, the sound cut in its lead, Link off", true, {true, false}, true, 84, true, true},
       {"J, the sound cut under its picture, Link off", true, {true, false}, true, 120, true, true},
-      {"L, the sound cut in its tail", false, {true, true}, true, 156, true, true},
+      {"L, the sound cut in its tail", false, {true, true}, true, 156, true, false},
       {"J, both cut under the picture: two pairs", true, {true, true}, false, 120, true, false},
       {"L, the picture cut, Link off", false, {true, false}, false, 120, true, true},
   };

@@ -2082,27 +2082,31 @@ EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std:
 }
 
 namespace {
-// The link groups of a split's parts. A split that leaves a member of the
-// clip's group whole keeps every part in the group: the part that plays
-// under that member stays its partner (a J cut's sound cut in its lead, an
-// L cut's in its tail, a picture cut where its shorter sound has not begun,
-// or one clip of a pair cut with Link off), and a fragment of lead or tail
-// still goes where its pair goes. A split of every member makes two pairs:
-// the left parts keep the group, the right parts are linked to each other.
-// None: no link changes.
+// The link groups of a split's parts. The left parts keep the clips' group.
+// The right parts stay in it too when one of them plays under a member of
+// the group left whole (a J cut's sound cut in its lead: the part under its
+// picture; a picture or its sound cut alone with Link off); else they are
+// linked to each other, as a pair cut through both makes two pairs, and a
+// lone part that plays under none of the group leaves it. None: no link
+// changes.
 std::optional<EngineResult<CommandPtr>> relink_parts(EditContext& ctx, std::optional<vm::LinkId> group,
                                                      const std::vector<vm::ClipId>& lefts,
                                                      const std::vector<vm::ClipId>& rights) {
   const vm::Project& p = ctx.project;
-  bool whole_left = false;
+  bool under_whole = false;
   if (group) {
     const std::unordered_set<vm::ClipId> cut(lefts.begin(), lefts.end());
     for (vm::ClipId id : link_group(p, lefts.front())) {
-      const vm::Clip* c = p.clip(id);
-      whole_left = whole_left || (c != nullptr && c->link == group && !cut.contains(id));
+      const vm::Clip* w = p.clip(id);
+      if (w == nullptr || w->link != group || cut.contains(id)) continue;
+      for (vm::ClipId r : rights) {
+        const vm::Clip* c = p.clip(r);
+        under_whole = under_whole || (c != nullptr && std::min(c->timeline.end_value(), w->timeline.end_value()) >
+                                                          std::max(c->timeline.start.value, w->timeline.start.value));
+      }
     }
   }
-  if (!whole_left) {
+  if (!under_whole) {
     if (rights.size() < 2) return std::nullopt;
     return link_clips(ctx, rights);
   }
