@@ -549,7 +549,7 @@ class Arrangement {
       if (floor == start || floor > lead_end) continue;
       if (floor >= range.end_value()) {
         // All of it is lead that has no room: it goes, as that much of a
-        // lead in one piece would be cut.
+        // lead in one clip would be cut.
         if (fragment) e.clip.reset();
         continue;
       }
