@@ -88,6 +88,23 @@ void make_second_sound_an_lcut(json& project) {
   }
 }
 
+// Clip 3's sound (clip 6) half a second longer than its picture at its
+// start: a J cut under clip 2, clip 2's sound (clip 5) giving it the room.
+void make_third_sound_a_jcut(json& project) {
+  for (auto& t : project["timeline"]["tracks"]) {
+    for (auto& c : t.at(1)["clips"]) {
+      const auto place = [&](std::int64_t start, std::int64_t length) {
+        c.at(1)["timeline"]["start"] = ticks_at_30(start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+      };
+      if (c.at(0) == 5) place(30, 15);
+      if (c.at(0) == 6) place(45, 45);
+    }
+  }
+}
+
 // What a clip at one constant speed plays: the source tick at timeline tick
 // 0 (read along its direction), its speed and its direction. Clips with a
 // ramp or a whole of their own are left out.
@@ -144,6 +161,7 @@ class RuleBreaks2 : public TimelineRules {
     ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
       if (cut == 'J') make_second_sound_a_jcut(project);
       if (cut == 'L') make_second_sound_an_lcut(project);
+      if (cut == 'K') make_third_sound_a_jcut(project);
       json order = json::array({1});
       if (overlay) {
         add_overlay(project);
@@ -184,6 +202,27 @@ class RuleBreaks2 : public TimelineRules {
     }
     return "";
   }
+  // Why the saved tracks' names do not count 1, 2, 3 per kind (V1, V2;
+  // A1, A2; "Video 1" reads as V1), where every track has such a name; ""
+  // when they do.
+  static std::string lane_names_fault(const json& project) {
+    std::string all;
+    for (const char* kind : {"Video", "Audio"}) {
+      std::set<std::string> want, have;
+      std::size_t n = 0;
+      for (const auto& t : project["timeline"]["tracks"]) {
+        if (t.at(1).value("kind", "") != kind) continue;
+        const std::string name = t.at(1).value("name", "");
+        all += std::string(kind) + " '" + name + "' ";
+        std::smatch m;
+        if (!std::regex_match(name, m, std::regex("(Video|Audio|V|A) ?([0-9]+)"))) return "";
+        have.insert(std::string(1, m[1].str()[0]) + m[2].str());
+        want.insert(std::string(1, kind[0]) + std::to_string(++n));
+      }
+      if (have != want) return "the tracks are named " + all;
+    }
+    return "";
+  }
   // The playhead put on tick `tick` by a click on the ruler.
   void playhead_to(double tick) {
     const Rect ruler = app().rect("ruler_pointer_area");
@@ -205,7 +244,7 @@ class RuleBreaks2 : public TimelineRules {
 
 struct Break {
   const char* name;
-  char cut = '-';  // '-', 'J' or 'L': clip 2's sound
+  char cut = '-';  // '-', 'J' or 'L': clip 2's sound; 'K': clip 3's a J cut
   bool overlay = false, music = false, fades = false;
   std::vector<std::pair<std::string, json>> setup = {};  // a plan of its own first
   std::vector<std::pair<std::string, json>> calls = {};  // the assistant's step
@@ -259,6 +298,7 @@ TEST_P(Breaks, KeepTheRules) {
             << transitions_of(after).dump() << "\n";
   // With Link off the steps here aim at no pair: every pair stays in step.
   ASSERT_NO_FATAL_FAILURE(expect_kept(before, after, words));
+  EXPECT_EQ(lane_names_fault(after), "") << words;
   if (!p.calls.empty()) {
     EXPECT_EQ(unnamed(before, after, words), "") << words;
   }
@@ -298,12 +338,10 @@ const Break kBreaks[] = {
     // The first picture moved up onto the overlay's track.
     {"FirstOntoV2", '-', true, false, true, {}, {{"move_clip", {{"clip", 1}, {"to_track", 3}, {"start", 0}}}}},
     // Window: a J cut with fades deleted before, duplicated, pasted at the
-    // end; split in its lead.
+    // end.
     {"JDelFirstFaded", 'J', false, false, true, {}, {}, -1, "1", -1, 0, {"Delete"}},
     {"JDupFaded", 'J', false, false, true, {}, {}, -1, "2", -1, 0, {"Ctrl+D"}},
     {"JPasteEndFaded", 'J', false, false, true, {}, {}, -1, "2", -1, 0, {"Ctrl+C", "End", "Ctrl+V"}},
-    // Window: the music dragged onto V1 at a cut.
-    {"MusicDraggedOntoV1", '-', false, true, true, {}, {}, -1, "8", 30, -2, {}},
     // With Link off, the picture before a J cut deleted: the ripple moves
     // the pair whole.
     {"JDelFirstLinkOff", 'J', false, false, false, {}, {}, -1, "1", -1, 0, {"Delete"}, false},
@@ -314,6 +352,21 @@ const Break kBreaks[] = {
     {"JDeleteFaded", 'J', false, false, true, {}, {}, -1, "2", -1, 0, {"Delete"}},
     {"JHeadIn", 'J', false, false, true, {}, {{"trim_clip", {{"clip", 2}, {"start", 1.2}, {"duration", 0.8}}}}},
     {"JPairUpToV2", 'J', true, false, false, {}, {}, -1, "2", 90, -1, {}},
+    // Clip 3's sound a J cut under clip 2: clip 2 deleted, duplicated,
+    // pasted at the end, slowed, split; clip 1 duplicated.
+    {"NextJDelete", 'K', false, false, true, {}, {}, -1, "2", -1, 0, {"Delete"}},
+    {"NextJDup", 'K', false, false, true, {}, {}, -1, "2", -1, 0, {"Ctrl+D"}},
+    {"NextJPasteEnd", 'K', false, false, false, {}, {}, -1, "2", -1, 0, {"Ctrl+C", "End", "Ctrl+V"}},
+    {"NextJSlow", 'K', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
+    {"NextJFast", 'K', false, false, false, {}, {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    {"NextJTrimTail", 'K', false, false, false, {}, {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.4}}}}},
+    {"NextJRemove", 'K', false, false, false, {}, {{"remove_clip", {{"clip", 2}}}}},
+    {"NextJSplitDelete", 'K', false, false, false, {}, {{"split_clip", {{"clip", 2}, {"at", 1.8}}}, {"ripple_delete", {{"clip", 2}}}}},
+    // Clips moved to new lanes, emptying their own: the lanes' names
+    // count on.
+    {"OverlayUpEmptiesV2", '-', true, true, false, {}, {}, -1, "7", 30, -1, {}},
+    {"OverlayMoveToNewTool", '-', true, true, false, {{"add_track", {{"kind", "video"}, {"name", ""}}}},
+     {{"move_clip", {{"clip", 7}, {"to_track", 5}, {"start", 1}}}}},
     // With A1 locked, the window's copies and deletes on V1.
     {"LockedA1Dup", '-', false, false, false, {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {}, -1, "2", -1, 0,
      {"Ctrl+D"}},
@@ -334,6 +387,12 @@ const Break kBreaks[] = {
     // picture (a J cut's lead, an L cut's tail): the sound is split.
     {"JSplitInLead", 'J', false, false, false, {}, {}, 22, "2", -1, 0, {"Ctrl+B"}},
     {"LSplitInTail", 'L', false, false, false, {}, {}, 67, "2", -1, 0, {"Ctrl+B"}},
+    // A sound dragged to a new lane beside a sound track named "Audio 1"
+    // (the music onto V1 or down below A2, emptying A2; a sound with Link
+    // off below A2): the new lane is named A1, and two lanes read as A1.
+    {"MusicDraggedOntoV1", '-', false, true, true, {}, {}, -1, "8", 30, -2, {}},
+    {"MusicDownEmptiesA2", '-', true, true, false, {}, {}, -1, "8", 15, 1, {}},
+    {"SoundDownLinkOff", '-', true, true, false, {}, {}, -1, "6", 60, 2, {}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
