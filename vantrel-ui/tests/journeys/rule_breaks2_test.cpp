@@ -202,24 +202,19 @@ class RuleBreaks2 : public TimelineRules {
     }
     return "";
   }
-  // Why the saved tracks' names do not count 1, 2, 3 per kind (V1, V2;
-  // A1, A2; "Video 1" reads as V1), where every track has such a name; ""
-  // when they do.
+  // Why two saved tracks' names read alike ("Video 1" reads as V1, as
+  // "V1" does); "" when each reads as its own. A typed name may stay when
+  // the tracks before it go.
   static std::string lane_names_fault(const json& project) {
-    std::string all;
-    for (const char* kind : {"Video", "Audio"}) {
-      std::set<std::string> want, have;
-      std::size_t n = 0;
-      for (const auto& t : project["timeline"]["tracks"]) {
-        if (t.at(1).value("kind", "") != kind) continue;
-        const std::string name = t.at(1).value("name", "");
-        all += std::string(kind) + " '" + name + "' ";
-        std::smatch m;
-        if (!std::regex_match(name, m, std::regex("(Video|Audio|V|A) ?([0-9]+)"))) return "";
-        have.insert(std::string(1, m[1].str()[0]) + m[2].str());
-        want.insert(std::string(1, kind[0]) + std::to_string(++n));
-      }
-      if (have != want) return "the tracks are named " + all;
+    std::map<std::string, std::string> read;
+    for (const auto& t : project["timeline"]["tracks"]) {
+      const std::string kind = t.at(1).value("kind", ""), name = t.at(1).value("name", "");
+      std::smatch m;
+      std::string as = name;
+      if (std::regex_match(name, m, std::regex("(Video|Audio|V|A) ?([0-9]+)")) && m[1].str()[0] == kind[0])
+        as = std::string(1, kind[0]) + m[2].str();
+      if (read.count(as)) return "tracks named '" + read[as] + "' and '" + name + "' both read as " + as;
+      read[as] = name;
     }
     return "";
   }
@@ -362,11 +357,19 @@ const Break kBreaks[] = {
     {"NextJTrimTail", 'K', false, false, false, {}, {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.4}}}}},
     {"NextJRemove", 'K', false, false, false, {}, {{"remove_clip", {{"clip", 2}}}}},
     {"NextJSplitDelete", 'K', false, false, false, {}, {{"split_clip", {{"clip", 2}, {"at", 1.8}}}, {"ripple_delete", {{"clip", 2}}}}},
-    // Clips moved to new lanes, emptying their own: the lanes' names
-    // count on.
+    // Clips moved to new lanes, emptying their own, and a track removed:
+    // each track's name reads as its own.
     {"OverlayUpEmptiesV2", '-', true, true, false, {}, {}, -1, "7", 30, -1, {}},
     {"OverlayMoveToNewTool", '-', true, true, false, {{"add_track", {{"kind", "video"}, {"name", ""}}}},
      {{"move_clip", {{"clip", 7}, {"to_track", 5}, {"start", 1}}}}},
+    // The assistant's edits aimed at the sound tracks under the Magnet.
+    {"ShiftSounds", '-', false, true, false, {}, {{"shift_clips", {{"track", 2}, {"from", 1}, {"delta", 1}}}}},
+    {"RippleDeleteSound", '-', false, true, false, {}, {{"ripple_delete", {{"clip", 5}}}}},
+    {"RippleInsertMusic", '-', false, true, false, {},
+     {{"ripple_insert", {{"track", 4}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 0}}}}},
+    {"SoundTailOut", '-', false, true, false, {}, {{"trim_clip", {{"clip", 5}, {"start", 1}, {"duration", 1.5}}}}},
+    {"RemoveA1", '-', false, true, false, {}, {{"remove_track", {{"track", 2}}}}},
+    {"SoundOntoA2", '-', false, true, false, {}, {{"move_clip", {{"clip", 5}, {"to_track", 4}, {"start", 3}}}}},
     // With A1 locked, the window's copies and deletes on V1.
     {"LockedA1Dup", '-', false, false, false, {{"set_track_locked", {{"track", 2}, {"locked", true}}}}, {}, -1, "2", -1, 0,
      {"Ctrl+D"}},
