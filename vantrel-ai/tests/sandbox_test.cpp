@@ -486,8 +486,7 @@ TEST(Sandbox, ASlowedJCutsSoundCutBesideTheSoundBeforeIsSaid) {
   const Told told = run_steps(engine, {{"set_clip_speed", {{"clip", b}, {"speed", 0.5}}, ""}});
   ASSERT_EQ(told.rows.size(), 1u);
   EXPECT_NE(told.rows[0].find("clip " + std::to_string(sound) +
-                              " now lasts 2.50s (cut where it would run onto the clip beside it, to keep in sync with "
-                              "its picture)"),
+                              " now lasts 2.50s (cut to keep in sync with its picture)"),
             std::string::npos)
       << told.rows[0];
   const vm::Clip& heard = *engine.project().clip(vm::ClipId{sound});

@@ -355,8 +355,8 @@ class Harness {
     if (broke.empty() && (kind == kSpeed || kind == kReverse || kind == kRamp)) {
       broke = comes_back(before.project, *clip_at(before.project, step.a));
     }
-    if (broke.empty() && (kind == kSpeed || kind == kReverse) && before.rules.linkage) {
-      broke = kept_in_sync(before.project, edited);
+    if (broke.empty() && (kind == kSpeed || kind == kReverse || kind == kRamp) && before.rules.linkage) {
+      broke = kept_in_sync(before.project, edited, kind == kRamp);
     }
     if (!broke.empty()) {
       return broke + "\nbefore:" + describe(before.project) + "\nafter " + result->debug_string() + ":" + describe(project());
@@ -824,11 +824,11 @@ class Harness {
 
   // How far, in seconds, a sound plays from the picture it goes with over
   // the ticks both play (the same file): none when they share no tick, play
-  // other files, or either is ramped.
-  static std::optional<double> sync_error(const vm::Clip& picture, const vm::Clip& sound) {
+  // other files, or (unless `ramps`) either is ramped.
+  static std::optional<double> sync_error(const vm::Clip& picture, const vm::Clip& sound, bool ramps = false) {
     const auto* pm = picture.content.media();
     const auto* sm = sound.content.media();
-    if (pm == nullptr || sm == nullptr || pm->media != sm->media || picture.ramped() || sound.ramped()) {
+    if (pm == nullptr || sm == nullptr || pm->media != sm->media || (!ramps && (picture.ramped() || sound.ramped()))) {
       return std::nullopt;
     }
     const int64_t from = std::max(picture.timeline.start.value, sound.timeline.start.value);
@@ -851,7 +851,9 @@ class Harness {
   // (h) A retime of a group with Link on keeps each sound that played in
   // step with its picture (within a source frame) in step with it (within a
   // tick and a frame), whatever its lead before the picture or tail after it.
-  std::string kept_in_sync(const vm::Project& before, const std::vector<vm::ClipId>& edited) const {
+  // A ramp (`ramp`) does so for a sound that played over the whole of its
+  // picture (a pair, a J or an L cut): it follows the picture's ramp.
+  std::string kept_in_sync(const vm::Project& before, const std::vector<vm::ClipId>& edited, bool ramp = false) const {
     const vm::Project& now = project();
     const std::vector<std::size_t> moment = action::arrange::link_moments(before, edited);
     const auto kind_of = [](const vm::Project& p, vm::ClipId c) {
@@ -870,13 +872,24 @@ class Harness {
         const vm::Rational media_rate =
             before.media_source(before.clip(edited[i])->content.media()->media)->frame_rate;
         const double frame = static_cast<double>(media_rate.den) / static_cast<double>(media_rate.num);
-        const auto was = sync_error(*before.clip(edited[i]), *before.clip(edited[j]));
+        const vm::Clip& v0 = *before.clip(edited[i]);
+        const vm::Clip& s0 = *before.clip(edited[j]);
+        if (ramp && (s0.timeline.start.value > v0.timeline.start.value ||
+                     s0.timeline.end_value() < v0.timeline.end_value())) {
+          continue;
+        }
+        const auto was = sync_error(v0, s0, ramp);
         if (!was || *was > frame + 1e-6) continue;
         // Placed on whole ticks, each of which passes `speed` source frames,
         // and beside a picture whose rounding may leave a frame out at
         // either end, a sound in step is within a tick and a frame of it.
-        const double speed = static_cast<double>(picture->speed.num) / static_cast<double>(picture->speed.den);
-        const auto is = sync_error(*picture, *sound);
+        double speed = static_cast<double>(picture->speed.num) / static_cast<double>(picture->speed.den);
+        if (const auto* keys = picture->speed_curve.keyframes()) {
+          float most = 1.0f;
+          for (const auto& k : *keys) most = std::max(most, k.v);
+          speed *= most;
+        }
+        const auto is = sync_error(*picture, *sound, ramp);
         if (is && *is > frame * (1.0 + std::ceil(speed)) + 1e-6) {
           return "(h) sound " + sound->id.display() + " plays " + std::to_string(*is) + " s off picture " +
                  picture->id.display() + " after the retime" + clip_text(*picture) + clip_text(*sound);
@@ -1098,6 +1111,39 @@ class Harness {
               tr.duration > std::min(l->timeline.duration.value, r->timeline.duration.value)) {
             return "(c) the transition between " + tr.left.display() + " and " + tr.right.display() +
                    " is longer than a clip it joins";
+          }
+        }
+      }
+    }
+    // (b) A split keeps each part that plays under a member of its group
+    // left whole in that group (a J cut's sound cut in its lead keeps the
+    // part under its picture with it).
+    if (kind == kSplit && split_right) {
+      std::vector<std::pair<const vm::Clip*, vm::LinkId>> parts;  // a part and the group its clip was in
+      std::unordered_set<vm::ClipId> cut;
+      for (const vm::Clip* c : all_clips(before.project)) {
+        const vm::Clip* left = now.clip(c->id);
+        if (!c->link || left == nullptr || left->timeline.start != c->timeline.start ||
+            left->timeline.duration.value >= c->timeline.duration.value) {
+          continue;
+        }
+        const auto track = now.timeline.track_of_clip(c->id);
+        if (!track) continue;
+        const auto right = now.timeline.track(*track)->clip_at(tick(left->timeline.end_value()));
+        if (!right || *right == nullptr || before.project.clip((*right)->id) != nullptr) continue;
+        cut.insert(c->id);
+        parts.emplace_back(left, *c->link);
+        parts.emplace_back(*right, *c->link);
+      }
+      for (const auto& [part, group] : parts) {
+        for (const vm::Clip* w : all_clips(before.project)) {
+          const vm::Clip* whole = now.clip(w->id);
+          if (w->link != group || cut.contains(w->id) || whole == nullptr || whole->link != group) continue;
+          if (std::min(part->timeline.end_value(), whole->timeline.end_value()) >
+                  std::max(part->timeline.start.value, whole->timeline.start.value) &&
+              part->link != group) {
+            return "(b) a part of a split clip, " + part->id.display() + ", left the group of clip " +
+                   whole->id.display() + " that it plays under";
           }
         }
       }
@@ -1502,6 +1548,8 @@ TEST(EditProperties, KeptCases) {
        {0, {1}, {{0, 6, 1, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1, 1}, {0, 24, 3, 0, 1, 0, 1, 0}, {0, 6, 0, 0, 0, 1, 0, 1}},
         true, true, 1},
        {{9, 641, 0, 0}, {5, 37, 0, 0}, {4, 7, 0, 0}, {11, 219, 0, 0}}},
+      {"a ramp on a pair whose sound runs past its picture keeps the sound in step with it",
+       {0, {0}, {{0, 11, 3, 0, 2, 0, 0, 1}}, false, false, 0}, {{23, 3, 0, 0}, {12, 0, 0, 0}}},
       {"a sound retimed with a picture it had another speed than keeps in step with it",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
       // The magnet turned on over a gap packs in one step with the switch.

@@ -1803,3 +1803,184 @@ TEST(RestoreClips, MayGiveBackOnlyWhatDiffersInLinkNumbersAlone) {
 
 }  // namespace
 }  // namespace vantrel_engine::testing
+
+namespace vantrel_engine::testing {
+namespace {
+
+// A split of a linked clip, picture or sound, keeps the part that plays
+// under a member of its group left whole in that group: a J cut's sound cut
+// inside its lead keeps the part under its picture with it (the fragment of
+// lead, the left part, stays too), and with Link off a sound or a picture
+// cut under its partner keeps both parts. A right part under none of the
+// group leaves it (an L cut's tail cut off), and a pair cut through both is
+// two pairs, as before. Undo and redo give it back.
+TEST(LinkedEdits, ASplitKeepsEveryPartUnderItsPartnerInItsGroup) {
+  struct Case {
+    const char* what;
+    bool j_cut;  // b's sound [72,144), else [96,168) (c's sound trimmed to [168,192))
+    EditRules rules;
+    bool split_sound;
+    int64_t at;
+    bool left_linked, right_linked;  // whether each part stays in b's group
+  };
+  const Case cases[] = {
+      {"J, the sound cut in its lead", true, {true, true}, true, 84, true, true},
+      {"J, the sound cut in its lead, Link off", true, {true, false}, true, 84, true, true},
+      {"J, the sound cut under its picture, Link off", true, {true, false}, true, 120, true, true},
+      {"L, the sound cut in its tail", false, {true, true}, true, 156, true, false},
+      {"J, both cut under the picture: two pairs", true, {true, true}, false, 120, true, false},
+      {"L, the picture cut, Link off", false, {true, false}, false, 120, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    if (c.j_cut) {
+      const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+      apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    } else {
+      apply_ok(s.engine, Action::TrimClip{s.c_sound, span(168, 24)});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(96, 72)});
+    }
+    s.engine.set_edit_rules(c.rules);
+    const vm::Project before = s.project();
+    const std::optional<vm::LinkId> group = s.project().clip(s.b)->link;
+    const vm::ClipId named = c.split_sound ? s.b_sound : s.b;
+    const vm::ClipId right =
+        apply_ok(s.engine, Action::SplitClip{named, at(c.at)}).as<ActionOutcome::Edited>().change.as<TC::Created>().clip;
+    const vm::Clip& l = *s.project().clip(named);
+    const vm::Clip& r = *s.project().clip(right);
+    EXPECT_EQ(l.link == group, c.left_linked);
+    EXPECT_EQ(r.link == group, c.right_linked);
+    s.undo_and_redo(before);
+  }
+}
+
+// A J cut's sound cut inside its lead: a ripple before the pair is done as
+// without the cut. The pair goes to the start, the sound under the picture
+// with it, in step, its lead cut at the start; the fragment of lead, all of
+// it carried before the start, goes as that much of the lead would.
+TEST(LinkedEdits, ARippleBeforeAJCutWhoseLeadWasCutCarriesThePair) {
+  Linked s({false, false});
+  const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+  apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+  apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+  s.engine.set_edit_rules({true, true});
+  const vm::ClipId under =
+      apply_ok(s.engine, Action::SplitClip{s.b_sound, at(84)}).as<ActionOutcome::Edited>().change.as<TC::Created>().clip;
+  const vm::Project before = s.project();
+  apply_ok(s.engine, Action::RippleDelete{s.a});
+  EXPECT_TRUE(packed(s.project(), s.video));
+  EXPECT_EQ(s.start(s.b), 0);
+  const vm::Clip& picture = *s.project().clip(s.b);
+  const vm::Clip& sound = *s.project().clip(under);
+  EXPECT_EQ(sound.timeline.end_value(), picture.timeline.end_value());
+  for (int64_t t = std::max<int64_t>(sound.timeline.start.value, 0); t < picture.timeline.end_value(); ++t) {
+    const auto shown = picture.source_time_at(at(t));
+    const auto played = sound.source_time_at(at(t));
+    ASSERT_TRUE(shown && *shown && played && *played);
+    EXPECT_EQ(**played, **shown) << "tick " << t;
+  }
+  EXPECT_EQ(sound.timeline.start.value, 0);
+  EXPECT_EQ(s.project().clip(s.b_sound), nullptr);
+  s.undo_and_redo(before);
+}
+
+// A ramp on a J or L cut's pair keeps its sound in step with its picture:
+// the sound is cut to the ticks it shares with its picture and follows the
+// picture's time map there, so both start and end together and, at every
+// tick, the sound plays the source the picture shows. With Link off the
+// picture alone is ramped and its sound stays where it was.
+TEST(LinkedEdits, ARampedJOrLCutKeepsItsSoundInStepWithItsPicture) {
+  struct Case {
+    const char* what;
+    bool j_cut;
+    const char* preset;
+    bool linkage;
+  };
+  const Case cases[] = {
+      {"J, montage", true, "montage", true},
+      {"L, montage", false, "montage", true},
+      {"J, ramped up", true, "ramp_up", true},
+      {"L, ramped down", false, "ramp_down", true},
+      {"J, montage, Link off", true, "montage", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    if (c.j_cut) {
+      const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+      apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    } else {
+      apply_ok(s.engine, Action::TrimClip{s.c_sound, span(168, 24)});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(96, 72)});
+    }
+    s.engine.set_edit_rules({true, c.linkage});
+    const vm::Project before = s.project();
+    const vm::Clip sound_before = *s.project().clip(s.b_sound);
+    const int64_t c_lead = s.start(s.c_sound) - s.start(s.c);
+    const auto curve = vm::speed_curve_preset(c.preset);
+    ASSERT_TRUE(curve);
+    apply_ok(s.engine, Action::SetSpeedCurve{s.b, *curve});
+    const vm::Clip& picture = *s.project().clip(s.b);
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    ASSERT_TRUE(picture.ramped());
+    EXPECT_TRUE(packed(s.project(), s.video));
+    if (!c.linkage) {
+      EXPECT_EQ(sound, sound_before);
+      continue;
+    }
+    EXPECT_EQ(sound.timeline.start.value, picture.timeline.start.value);
+    EXPECT_EQ(sound.timeline.end_value(), picture.timeline.end_value());
+    for (int64_t t = picture.timeline.start.value; t < picture.timeline.end_value(); ++t) {
+      const auto shown = picture.source_time_at(at(t));
+      const auto played = sound.source_time_at(at(t));
+      ASSERT_TRUE(shown && *shown && played && *played) << "tick " << t;
+      EXPECT_EQ(**played, **shown) << "tick " << t;
+    }
+    EXPECT_EQ(s.start(s.c_sound) - s.start(s.c), c_lead);
+    const std::string text = vm::persist::project_to_text(s.project());
+    auto read = vm::persist::project_from_text(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, s.project());
+    s.undo_and_redo(before);
+  }
+}
+
+// A J cut whose lead is not a whole number of ticks at the new speed (23
+// source frames at 2x, or at 3x) loses what is left over of its lead: its
+// sound starts on the tick where it plays in step with its picture, plays
+// the source its picture shows at every tick both play, and ends with it.
+TEST(LinkedEdits, AJCutsLeadRetimedToPartTicksIsRoundedDownNotTheSharedPart) {
+  struct Case {
+    vm::Rational speed;
+    int64_t sound_start;  // b stays at 96
+  };
+  for (const Case& c : {Case{{2, 1}, 85}, Case{{3, 1}, 89}, Case{{3, 2}, 82}}) {
+    SCOPED_TRACE(std::to_string(c.speed.num) + "/" + std::to_string(c.speed.den));
+    Linked s({false, false});
+    const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+    apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+    apply_ok(s.engine, Action::TrimClip{s.b_sound, span(73, 71)});
+    s.engine.set_edit_rules({true, true});
+    const vm::Project before = s.project();
+    apply_ok(s.engine, Action::SetClipSpeed{s.b, c.speed, false});
+    const vm::Clip& picture = *s.project().clip(s.b);
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    EXPECT_EQ(sound.timeline.start.value, c.sound_start);
+    EXPECT_EQ(sound.timeline.end_value(), picture.timeline.end_value());
+    for (int64_t t = picture.timeline.start.value; t < picture.timeline.end_value(); ++t) {
+      const auto shown = picture.source_time_at(at(t));
+      const auto played = sound.source_time_at(at(t));
+      ASSERT_TRUE(shown && *shown && played && *played) << "tick " << t;
+      EXPECT_EQ(**played, **shown) << "tick " << t;
+    }
+    EXPECT_EQ(s.start(a_sound), 0);
+    EXPECT_EQ(s.length(a_sound), 72);
+    s.undo_and_redo(before);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -556,11 +557,27 @@ class Arrangement {
       }
       return std::nullopt;
     };
+    // A clip of a group that plays with none of its pictures but lies
+    // wholly before one (a fragment of a J cut's lead, split off its sound)
+    // is lead of the nearest picture after it.
+    const auto lead_of = [&](vm::ClipId id, int64_t end) -> std::optional<Picture> {
+      if (project_.clip(id) == nullptr) return std::nullopt;
+      std::optional<Picture> nearest;
+      for (vm::ClipId k : link_group(project_, id)) {
+        if (k == id || project_.timeline.track_of_clip(k) != main) continue;
+        const auto p = pictures.find(k);
+        if (p == pictures.end() || p->second.start < end) continue;
+        if (!nearest || p->second.start < nearest->start) nearest = p->second;
+      }
+      return nearest;
+    };
     std::optional<vm::Project> scratch;
     for (vm::ClipId id : order_) {
       Entry& e = entries_.at(id);
       if (!e.clip || e.track == *main || !e.clip->link) continue;
-      const auto picture = own_picture(id);
+      auto picture = own_picture(id);
+      const bool fragment = !picture;
+      if (fragment) picture = lead_of(id, e.clip->timeline.end_value());
       if (!picture) continue;
       const vm::Clip* before = project_.clip(id);
       const vm::TimeRange& range = e.clip->timeline;
@@ -573,9 +590,19 @@ class Arrangement {
       int64_t floor = std::max<int64_t>(start, 0);
       for (const auto& [other, span] : spans_on(e.track)) {
         if (other == id || span.start.value >= lead_end || span.end_value() <= floor) continue;
+        // The rest of its own sound, after a fragment, is no room taken.
+        if (fragment && span.start.value >= range.end_value()) {
+          if (const auto o = current(other); o && o->second.link == e.clip->link) continue;
+        }
         floor = std::max(floor, span.end_value());
       }
-      if (floor == start || floor > lead_end || floor >= range.end_value()) continue;
+      if (floor == start || floor > lead_end) continue;
+      if (floor >= range.end_value()) {
+        // All of it is lead that has no room: it goes, as that much of a
+        // lead in one clip would be cut.
+        if (fragment) e.clip.reset();
+        continue;
+      }
       const vm::Track* t = project_.timeline.track(e.track);
       if (t == nullptr) continue;
       if (auto err = cut_to_span(project_, scratch, t->kind, *e.clip, floor, range.end_value())) return err;
@@ -996,6 +1023,90 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   return best;
 }
 
+// A ramp spreads over each clip's own length, so a sound that leads or
+// trails its picture (a J or L cut) ramped on its own would run at other
+// speeds than its picture over the ticks both play. Where a ramp is asked
+// for (or left) on such a pair, the sound is cut to the ticks it shares with
+// its picture and given the picture's retime there: it follows the picture's
+// time map and starts and ends with it. None where no ramp is involved, the
+// sound lies where its picture does already, or it does not cover its
+// picture's span (a sound shorter than its picture keeps its own form).
+std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
+    const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
+    const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
+  const vm::Clip* s = p.clip(sound);
+  const vm::Clip* v = p.clip(picture);
+  if (s == nullptr || v == nullptr || s->content.media() == nullptr) return std::nullopt;
+  if (!(picture_now.ramped() || v->ramped() || s->ramped())) return std::nullopt;
+  const int64_t a = v->timeline.start.value, b = v->timeline.end_value();
+  const int64_t sa = s->timeline.start.value, sb = s->timeline.end_value();
+  if (sa == a && sb == b) return std::nullopt;
+  if (sa > a || sb < b) return std::nullopt;
+  vm::Project scratch = p;
+  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, p.timeline.frame_rate}, {b - a, p.timeline.frame_rate}});
+      !cut) {
+    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
+  }
+  auto next = form(scratch, sound);
+  if (!next) return next;
+  next->timeline.start = picture_now.timeline.start;
+  return next;
+}
+
+// A J cut's sound retimed with its picture plays in step with it only from
+// a tick on which both reach the same source frame: a lead of source frames
+// the new speed does not pass on whole ticks (15 frames at 2x) would put the
+// sound half a tick off, a frame ahead of its picture and ending a tick
+// before it. The lead is rounded down to whole ticks instead: the sound
+// loses the frames of lead before that tick and plays the ticks it shares
+// with its picture in step, ending with it. For a sound and a picture of one
+// file at the timeline's rate, both forward at 1x before the retime and
+// forward after it, playing in step; none where nothing needs rounding.
+std::optional<vm::ProjectResult<vm::Clip>> lead_in_step(
+    const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
+    const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
+  const vm::Clip* s = p.clip(sound);
+  const vm::Clip* v = p.clip(picture);
+  if (s == nullptr || v == nullptr) return std::nullopt;
+  const auto* sm = s->content.media();
+  const auto* vm_ = v->content.media();
+  if (sm == nullptr || vm_ == nullptr || sm->media != vm_->media) return std::nullopt;
+  const vm::MediaSource* media = p.media_source(sm->media);
+  if (media == nullptr || !(media->frame_rate == p.timeline.frame_rate) || !(sm->source.start.rate == media->frame_rate) ||
+      !(vm_->source.start.rate == media->frame_rate)) {
+    return std::nullopt;
+  }
+  const auto forward_1x = [](const vm::Clip& c) {
+    return c.speed.num == c.speed.den && c.speed.num >= 1 && !c.reversed && !c.ramped();
+  };
+  if (!forward_1x(*s) || !forward_1x(*v) || picture_now.reversed || picture_now.ramped()) return std::nullopt;
+  const int64_t a = v->timeline.start.value, sa = s->timeline.start.value;
+  const int64_t lead = a - sa;
+  if (lead <= 0 || s->timeline.end_value() <= a) return std::nullopt;
+  // In step before: at the picture's first tick both play its first frame.
+  if (sm->source.start.value + lead != vm_->source.start.value) return std::nullopt;
+  const int64_t n = picture_now.speed.num, d = picture_now.speed.den;
+  if (n < 1 || d < 1) return std::nullopt;
+  const int64_t g = std::gcd(n, d);
+  const int64_t step = d / g;
+  // Ticks of lead at the new speed, a whole number of source frames each.
+  const __int128 whole = static_cast<__int128>(lead) * d / n;
+  const int64_t ticks = static_cast<int64_t>(whole - whole % step);
+  const int64_t frames = static_cast<int64_t>(static_cast<__int128>(ticks) * n / d);
+  const int64_t cut = lead - frames;
+  if (cut <= 0 || picture_now.timeline.start.value - ticks < 0) return std::nullopt;
+  vm::Project scratch = p;
+  const vm::Rational rate = p.timeline.frame_rate;
+  if (auto trimmed = scratch.trim_clip(sound, vm::TimeRange{{sa + cut, rate}, {s->timeline.duration.value - cut, rate}});
+      !trimmed) {
+    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(trimmed).error()}};
+  }
+  auto next = form(scratch, sound);
+  if (!next) return next;
+  next->timeline.start = vm::RationalTime{picture_now.timeline.start.value - ticks, rate};
+  return next;
+}
+
 // A retime of the clip and its partners, each given its new form by `form`.
 EngineResult<CommandPtr> retime(EditContext& ctx,
                                 vm::ClipId clip,
@@ -1034,6 +1145,18 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     // A pair given the retime it has is left as it is.
     if (!picture || (forms[k] == *ctx.project.clip(targets[k]) &&
                      forms[*picture] == *ctx.project.clip(targets[*picture]))) {
+      continue;
+    }
+    if (auto cut = ramped_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
+      if (!*cut) return model_error(std::move(*cut).error());
+      forms[k] = std::move(*cut).value();
+      synced.emplace_back(targets[k], targets[*picture]);
+      continue;
+    }
+    if (auto lead = lead_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
+      if (!*lead) return model_error(std::move(*lead).error());
+      forms[k] = std::move(*lead).value();
+      synced.emplace_back(targets[k], targets[*picture]);
       continue;
     }
     const auto start = start_in_sync(*ctx.project.clip(targets[*picture]), forms[*picture],
@@ -2009,6 +2132,59 @@ EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std:
   return retime(ctx, clip, [&](const vm::Project& p, vm::ClipId t) { return p.reramped_clip(t, curve); });
 }
 
+namespace {
+// The link groups of a split's parts: one side keeps the clips' group, so a
+// group never grows by a split. The left parts keep it, unless only the
+// right ones play under a member of the group left whole (a J cut's sound
+// cut in its lead: the part under its picture stays its partner, the lead
+// before it leaves). The side that leaves is linked within itself, as a
+// pair cut through both makes two pairs; a lone part leaves alone. None: no
+// link changes.
+std::optional<EngineResult<CommandPtr>> relink_parts(EditContext& ctx, std::optional<vm::LinkId> group,
+                                                     const std::vector<vm::ClipId>& lefts,
+                                                     const std::vector<vm::ClipId>& rights) {
+  const vm::Project& p = ctx.project;
+  bool lefts_under = false, rights_under = false;
+  if (group) {
+    const std::unordered_set<vm::ClipId> cut(lefts.begin(), lefts.end());
+    const auto under = [&](const std::vector<vm::ClipId>& parts, const vm::Clip& w) {
+      for (vm::ClipId id : parts) {
+        const vm::Clip* c = p.clip(id);
+        if (c != nullptr && std::min(c->timeline.end_value(), w.timeline.end_value()) >
+                                std::max(c->timeline.start.value, w.timeline.start.value)) {
+          return true;
+        }
+      }
+      return false;
+    };
+    for (vm::ClipId id : link_group(p, lefts.front())) {
+      const vm::Clip* w = p.clip(id);
+      if (w == nullptr || w->link != group || cut.contains(id)) continue;
+      lefts_under = lefts_under || under(lefts, *w);
+      rights_under = rights_under || under(rights, *w);
+    }
+  }
+  if (!rights_under || lefts_under) {
+    if (rights.size() < 2) return std::nullopt;
+    return link_clips(ctx, rights);
+  }
+  SetLinksCommand::Links links;
+  for (vm::ClipId id : rights) links.emplace_back(id, group);
+  for (vm::ClipId id : lefts) links.emplace_back(id, std::nullopt);
+  auto moved = SetLinksCommand(std::move(links)).run(ctx);
+  if (!moved || lefts.size() < 2) return moved;
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(moved).value());
+  auto paired = link_clips(ctx, lefts);
+  if (!paired) {
+    undo_steps(ctx, steps);
+    return Err<EngineError>{std::move(paired).error()};
+  }
+  steps.push_back(std::move(paired).value());
+  return one_command(std::move(steps));
+}
+}  // namespace
+
 EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position) {
   std::vector<vm::ClipId> targets;
   for (vm::ClipId id : reached(ctx, clip)) {
@@ -2029,6 +2205,8 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
   for (vm::ClipId id : targets) {
     if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
   }
+  const vm::Clip* named = ctx.project.clip(clip);
+  const std::optional<vm::LinkId> group = named != nullptr ? named->link : std::nullopt;
   std::vector<CommandPtr> steps;
   std::vector<vm::ClipId> tails;
   std::optional<vm::ClipId> own;
@@ -2053,13 +2231,12 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
       steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(snapshot)));
     }
   }
-  if (tails.size() >= 2) {
-    auto linked = link_clips(ctx, tails);
-    if (!linked) {
+  if (auto relinked = relink_parts(ctx, group, targets, tails)) {
+    if (!*relinked) {
       undo_steps(ctx, steps);
-      return Err<EngineError>{std::move(linked).error()};
+      return Err<EngineError>{std::move(*relinked).error()};
     }
-    steps.push_back(std::move(linked).value());
+    steps.push_back(std::move(*relinked).value());
   }
   const vm::ClipId id = own.value_or(tails.front());
   return Created<vm::ClipId>{id, one_command(std::move(steps))};

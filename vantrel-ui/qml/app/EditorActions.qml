@@ -52,14 +52,14 @@ QtObject {
         return ClipInspector.clip_rows(TimelineState.selected_track,
                                        TimelineState.selected_clip)
     }
-    function can_split() {
-        const r = selected_clip_row()
-        if (!r.found || !r.clip) return false
-        const start = Number(r.clip.start)
-        const duration = Number(r.clip.duration)
-        const p = TimelineState.playhead
-        return start < p && p < start + duration
+    // The selected clip under the playhead: the clicked one, else another
+    // of the selection (a pair's sound where its picture is not).
+    function split_target() {
+        if (!has_selection()) return ""
+        return ModelLookup.split_target(TimelineState.selected_clips, TimelineState.selected_clip,
+                                        TimelineState.playhead)
     }
+    function can_split() { return split_target() !== "" }
     function selection_has_links() {
         return ModelLookup.selection_has_links(TimelineState.selected_clips)
     }
@@ -151,8 +151,9 @@ QtObject {
     // (every command passes that gate), so both halves of a split, a copy and
     // a duplicate carry it, and undoing a delete brings the clip back with it.
     function split_at_playhead() {
-        if (!can_split()) return
-        Session.split_clip(TimelineState.selected_clip, TimelineState.playhead)
+        const target = split_target()
+        if (target === "") return
+        Session.split_clip(target, TimelineState.playhead)
     }
     function copy_selection() {
         if (!has_selection()) return

@@ -1,6 +1,7 @@
 // Speed, pitch, ramps, sound, effects, transitions and crop of one clip.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <fmt/format.h>
@@ -97,7 +98,30 @@ SourceLengths source_lengths(const ve::Engine& engine) {
   return source_lengths(engine, clips);
 }
 
-void tell_cut_sound(WorkerState& w, const SourceLengths& before) {
+namespace {
+// Whether a clip of the clip's track ends where it starts or starts where
+// it ends.
+bool meets_another(const vm::Project& p, const vm::Clip& clip) {
+  const auto track = p.timeline.track_of_clip(clip.id);
+  const vm::Track* t = track ? p.timeline.track(*track) : nullptr;
+  if (t == nullptr) return false;
+  for (const vm::Clip* other : t->sorted_clips()) {
+    if (other->id != clip.id && (other->timeline.end_value() == clip.timeline.start.value ||
+                                 other->timeline.start.value == clip.timeline.end_value())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The source lengths of the clips a retime of `id` reaches (the linked ones
+// with Link on).
+SourceLengths retimed_sources(WorkerState& w, vm::ClipId id) {
+  return source_lengths(w.engine, w.flags.linkage ? linked_targets(w.engine, id) : std::vector<vm::ClipId>{id});
+}
+}  // namespace
+
+void tell_cut_sound(WorkerState& w, const SourceLengths& before, const CutReason& why) {
   const vm::Project& p = w.engine.project();
   for (const auto& [m, length] : before) {
     const vm::Clip* clip = p.clip(m);
@@ -107,9 +131,19 @@ void tell_cut_sound(WorkerState& w, const SourceLengths& before) {
     const vm::Rational rate = p.timeline.frame_rate;
     const double seconds =
         rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
-    tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto the "
-                        "clip beside it on track {}",
-                        seconds, p.timeline.track_title(*track)));
+    const std::string title = p.timeline.track_title(*track);
+    const bool beside = meets_another(p, *clip);
+    if (why) {
+      tell(w, why(seconds, title, beside));
+    } else if (beside) {
+      tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto "
+                          "the clip beside it on track {}",
+                          seconds, title));
+    } else {
+      // (A J cut's lead that the new speed passes on no whole number of
+      // ticks loses what is left over: said without a neighbour.)
+      tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture", seconds));
+    }
     return;
   }
 }
@@ -120,8 +154,7 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   const vm::Rational speed{c.num, c.den};
   // A retime keeps each clip's source; a sound whose lead or tail, kept in
   // sync with its picture, would run onto the sound beside it is cut there.
-  const SourceLengths sources =
-      source_lengths(w.engine, w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id});
+  const SourceLengths sources = retimed_sources(w, *id);
   auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
   tell_cut_sound(w, sources);
@@ -152,8 +185,15 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
   }
   std::optional<vm::ScalarParam> curve;
   if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
+  // A J or L cut's sound ramped with its picture is cut to the picture's
+  // span, where it follows the picture's ramp: said, as the lead or tail goes.
+  const SourceLengths sources = retimed_sources(w, *id);
   auto n = linked_edit(w, *id, "set speed curve failed: ", ve::Action::SetSpeedCurve{*id, std::move(curve)});
   if (!n) return;
+  tell_cut_sound(w, sources, [](double seconds, const std::string&, bool) {
+    return fmt::format("Its sound was cut to {:.2f} s, the length of its picture, to keep in sync with the ramp",
+                       seconds);
+  });
   VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
             {"clips", *n});
   publish_projection(w);

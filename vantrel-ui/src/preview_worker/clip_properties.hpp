@@ -3,6 +3,9 @@
 //
 // Threads: the preview worker thread (see state.hpp).
 
+#include <functional>
+#include <string>
+
 #include "vantrel_ui/preview_worker/state.hpp"
 
 namespace vantrel_ui::preview_worker {
@@ -15,7 +18,11 @@ using SourceLengths = std::vector<std::pair<vm::ClipId, std::int64_t>>;
 SourceLengths source_lengths(const ve::Engine& engine, const std::vector<vm::ClipId>& clips);
 // Of every media clip of the project.
 SourceLengths source_lengths(const ve::Engine& engine);
-void tell_cut_sound(WorkerState& w, const SourceLengths& before);
+// `why` words the notice from the cut sound's length in seconds, its track's
+// title and whether it now meets a clip beside it; without it, the notice
+// says the sound would have run onto that clip, where it meets one.
+using CutReason = std::function<std::string(double, const std::string&, bool)>;
+void tell_cut_sound(WorkerState& w, const SourceLengths& before, const CutReason& why = {});
 
 void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c);
 void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c);

@@ -115,6 +115,18 @@ bool selection_has_links(const TimelineRecord& timeline, const std::vector<std::
   return linked;
 }
 
+std::string split_target(const TimelineRecord& timeline, const std::vector<std::string>& selection,
+                         const std::string& primary_clip_id, std::int64_t tick) {
+  const auto under = [&](const Seen& s) { return s.clip->start < tick && tick < s.clip->start + s.clip->duration; };
+  if (const Seen primary = find(timeline, primary_clip_id); primary && under(primary)) return primary.clip->id;
+  Seen best;
+  each_clip(timeline, [&](const Seen& s) {
+    if (contains_id(selection, s.clip->id) && under(s) && (!best || lane_start_less(s, best))) best = s;
+    return false;
+  });
+  return best ? best.clip->id : std::string();
+}
+
 std::vector<std::string> link_group_of(const std::vector<ClipRef>& clips, const std::string& clip_id, bool linked) {
   const ClipRef* clip = find(clips, clip_id);
   if (!linked || !clip || clip->link_group.empty()) return {clip_id};

@@ -228,11 +228,11 @@ const InspectorEdit kInspectorEdits[] = {
     {"FourTimesFaded", "2", 7, false, true, true},
     {"HalveFaded", "2", 1, false, true, true},
     {"ReverseFaded", "1", -1, true, true, true},
-    // 2x halves the lead (7.5 ticks: a frame of the sound's source between
-    // two ticks) and the sound's 45 frames last 22 ticks; 0.5x doubles the
-    // lead, cut where clip 1's sound ends; reversed, the lead becomes a
+    // 2x halves the lead to whole ticks (its 15 frames to 7 ticks, the frame
+    // left over cut, said) and the sound ends with its picture; 0.5x doubles
+    // the lead, cut where clip 1's sound ends; reversed, the lead becomes a
     // tail, cut where clip 3's sound starts.
-    {"DoubleJCut", "2", 5, false, true, false, true, 22, 44},
+    {"DoubleJCut", "2", 5, false, true, false, true, 23, 45, true},
     {"HalveJCut", "2", 1, false, true, false, true, 15, 90, true},
     {"HalveFirstJCut", "1", 1, false, true, false, true},
     {"ReverseJCut", "2", -1, true, true, false, true, 30, 60, true},

@@ -254,12 +254,14 @@ TEST(WorkerNotices, APasteThatCannotLandAtThePlayheadSaysWhereItWent) {
 
 // A J cut's pair slowed to 0.5x keeps its sound in sync with its picture: its
 // lead doubles, and the part of it that would run onto the sound before is
-// cut, which the window says; at 2x the lead halves and nothing is cut.
+// cut, which the window says; at 2x the lead of 15 frames halves to whole
+// ticks (7, a frame of it cut, said): the sound plays in step with its
+// picture.
 TEST(WorkerNotices, ARetimedJCutsSoundCutBesideItsNeighbourIsSaid) {
   for (const auto& [num, den, notice] :
        {std::tuple{1, 2, std::string("Its sound was cut to 2.50 s to keep in sync with its picture: it would have run "
                                      "onto the clip beside it on track A1")},
-        std::tuple{2, 1, std::string()}}) {
+        std::tuple{2, 1, std::string("Its sound was cut to 0.73 s to keep in sync with its picture")}}) {
     SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
     WorkerFixture f;
     const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
@@ -276,12 +278,12 @@ TEST(WorkerNotices, ARetimedJCutsSoundCutBesideItsNeighbourIsSaid) {
     EXPECT_EQ(f.clip(second).speed, (vm::Rational{num, den}));
     const auto said = f.port->snapshot().passing_notices;
     EXPECT_EQ(said, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
-    // At the picture's first tick the sound plays what the picture shows (at
-    // 2x within a frame: its lead of 15 frames is 7.5 ticks).
+    // At the picture's first tick the sound plays what the picture shows.
     const auto shown = f.clip(second).source_time_at(f.t(30));
     const auto played = f.clip(sound).source_time_at(f.t(30));
     ASSERT_TRUE(shown && *shown && played && *played);
-    EXPECT_LE(std::llabs((*played)->value - (*shown)->value), num > den ? 1 : 0);
+    EXPECT_EQ((*played)->value, (*shown)->value);
+    EXPECT_EQ(f.clip(sound).timeline.end_value(), f.clip(second).timeline.end_value());
   }
 }
 

@@ -83,3 +83,30 @@ TEST(Selection, Marquee) {
     EXPECT_EQ(select_in_rect(tl, c.first, c.last, c.top, c.bottom, c.linked), c.want) << c.name;
   }
 }
+
+// A split cuts the selected clip under the playhead: the clicked one when it
+// is, else another of the selection (a J cut's lead, an L cut's tail).
+TEST(Selection, SplitTarget) {
+  TimelineRecord tl;
+  tl.tracks = {TrackRow{"v", 0, kVideo, false, {clip("p1", 0, 30), clip("p2", 30, 30, "L")}},
+               TrackRow{"au", 0, kAudio, false, {clip("lead", 15, 45, "L"), clip("tail", 60, 20)}}};
+  struct Row {
+    Ids selection;
+    std::string primary;
+    std::int64_t tick;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {{"p2", "lead"}, "p2", 40, "p2"},    // both under it: the clicked one
+      {{"p2", "lead"}, "lead", 40, "lead"},
+      {{"p2", "lead"}, "p2", 22, "lead"},  // only the sound's lead
+      {{"p2", "lead"}, "p2", 15, ""},      // at the sound's start: nothing to cut
+      {{"p2", "lead"}, "p2", 60, ""},      // at both ends
+      {{"p2"}, "p2", 22, ""},              // the sound not selected
+      {{"p1", "tail"}, "p1", 70, "tail"},
+      {{}, "", 40, ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(split_target(tl, r.selection, r.primary, r.tick), r.expected) << r.primary << " at " << r.tick;
+  }
+}

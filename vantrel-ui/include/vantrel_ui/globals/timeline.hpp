@@ -182,6 +182,8 @@ class ModelLookup : public GlobalBase {
   VANTREL_QUERY(bool, contains_id, (const QVariant& ids, const QString& id), (ids, id))
   VANTREL_QUERY(bool, selection_has_links, (const QVariant& clip_ids),
                 (clip_ids))
+  VANTREL_QUERY(QString, split_target, (const QVariant& clip_ids, const QString& primary_clip_id, qint64 tick),
+                (clip_ids, primary_clip_id, tick))
   VANTREL_QUERY_DEFAULT(QVariantMap, row_index,
                         (const QVariant& clip_ids,
                          const QString& primary_clip_id),

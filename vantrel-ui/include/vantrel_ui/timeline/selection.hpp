@@ -1,7 +1,8 @@
 #pragma once
 // The timeline's selection after a click, a toggle, a marquee drag or a
 // project change (`ModelLookup` pure callbacks `update_row`, `replace_row`,
-// `rows_matching`, `row_index`, `contains_id`, `selection_has_links`).
+// `rows_matching`, `row_index`, `contains_id`, `selection_has_links`,
+// `split_target`).
 // Pure; any thread.
 
 #include "vantrel_ui/timeline/rows.hpp"
@@ -20,6 +21,12 @@ struct SelectionState {
 
 bool contains_id(const std::vector<std::string>& ids, const std::string& id);
 bool selection_has_links(const TimelineRecord& timeline, const std::vector<std::string>& selection);
+// `ModelLookup.split_target`: the selected clip a split at `tick` cuts: the
+// primary one when it lies under the tick, else the first selected one that
+// does (a pair's sound under the playhead where its picture is not); empty
+// when none does.
+std::string split_target(const TimelineRecord& timeline, const std::vector<std::string>& selection,
+                         const std::string& primary_clip_id, std::int64_t tick);
 
 // The clip alone, or with `linked` its whole link group sorted by lane then start.
 std::vector<std::string> link_group_of(const std::vector<ClipRef>& clips, const std::string& clip_id, bool linked);

@@ -274,6 +274,9 @@ void install_geometry_handlers(UiGlobals& globals) {
   });
   lookup->selection_has_links_handler.set(
       [record](const QVariant& ids) { return tl::selection_has_links(record(), convert::texts_of(ids)); });
+  lookup->split_target_handler.set([record](const QVariant& ids, const QString& primary, qint64 tick) {
+    return text(tl::split_target(record(), convert::texts_of(ids), utf8(primary), tick));
+  });
   lookup->row_index_handler.set([record](const QVariant& ids, const QString& primary) {
     return selection(tl::reconcile_selection(record(), convert::texts_of(ids), utf8(primary)));
   });
