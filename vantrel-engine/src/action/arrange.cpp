@@ -2133,55 +2133,37 @@ EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std:
 }
 
 namespace {
-// The link groups of a split's parts: one side keeps the clips' group, so a
-// group never grows by a split. The left parts keep it, unless only the
-// right ones play under a member of the group left whole (a J cut's sound
-// cut in its lead: the part under its picture stays its partner, the lead
-// before it leaves). The side that leaves is linked within itself, as a
-// pair cut through both makes two pairs; a lone part leaves alone. None: no
-// link changes.
+// The link groups of a split's parts. The left parts keep the clips' group.
+// The right parts stay in it too when one of them plays under a member of
+// the group left whole (a J cut's sound cut in its lead: the part under its
+// picture; a picture or its sound cut alone with Link off); else they are
+// linked to each other, as a pair cut through both makes two pairs, and a
+// lone part that plays under none of the group leaves it. None: no link
+// changes.
 std::optional<EngineResult<CommandPtr>> relink_parts(EditContext& ctx, std::optional<vm::LinkId> group,
                                                      const std::vector<vm::ClipId>& lefts,
                                                      const std::vector<vm::ClipId>& rights) {
   const vm::Project& p = ctx.project;
-  bool lefts_under = false, rights_under = false;
+  bool under_whole = false;
   if (group) {
     const std::unordered_set<vm::ClipId> cut(lefts.begin(), lefts.end());
-    const auto under = [&](const std::vector<vm::ClipId>& parts, const vm::Clip& w) {
-      for (vm::ClipId id : parts) {
-        const vm::Clip* c = p.clip(id);
-        if (c != nullptr && std::min(c->timeline.end_value(), w.timeline.end_value()) >
-                                std::max(c->timeline.start.value, w.timeline.start.value)) {
-          return true;
-        }
-      }
-      return false;
-    };
     for (vm::ClipId id : link_group(p, lefts.front())) {
       const vm::Clip* w = p.clip(id);
       if (w == nullptr || w->link != group || cut.contains(id)) continue;
-      lefts_under = lefts_under || under(lefts, *w);
-      rights_under = rights_under || under(rights, *w);
+      for (vm::ClipId r : rights) {
+        const vm::Clip* c = p.clip(r);
+        under_whole = under_whole || (c != nullptr && std::min(c->timeline.end_value(), w->timeline.end_value()) >
+                                                          std::max(c->timeline.start.value, w->timeline.start.value));
+      }
     }
   }
-  if (!rights_under || lefts_under) {
+  if (!under_whole) {
     if (rights.size() < 2) return std::nullopt;
     return link_clips(ctx, rights);
   }
   SetLinksCommand::Links links;
   for (vm::ClipId id : rights) links.emplace_back(id, group);
-  for (vm::ClipId id : lefts) links.emplace_back(id, std::nullopt);
-  auto moved = SetLinksCommand(std::move(links)).run(ctx);
-  if (!moved || lefts.size() < 2) return moved;
-  std::vector<CommandPtr> steps;
-  steps.push_back(std::move(moved).value());
-  auto paired = link_clips(ctx, lefts);
-  if (!paired) {
-    undo_steps(ctx, steps);
-    return Err<EngineError>{std::move(paired).error()};
-  }
-  steps.push_back(std::move(paired).value());
-  return one_command(std::move(steps));
+  return SetLinksCommand(std::move(links)).run(ctx);
 }
 }  // namespace
 
