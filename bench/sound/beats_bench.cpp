@@ -370,6 +370,14 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  // "--held-out" judges the held-out half of the rounds the weights are
+  // fitted on (the odd rounds), alone: more songs than a run judges, for
+  // judging a refit.
+  if (argc > 1 && std::string(argv[1]) == "--held-out") {
+    generated_rows(generated_corpus::half(generated_corpus::seeds(generated_corpus::kFittedRounds), false), false);
+    std::printf(g_short_now == 0 ? "now: the held-out half meets its goals\n" : "now: the held-out half falls short\n");
+    return g_short_now == 0 ? 0 : 1;
+  }
   // "--generated" runs the generated corpus alone; seeds after it, those
   // songs alone, with their beats and marks.
   if (argc > 1 && std::string(argv[1]) == "--generated") {

@@ -1,7 +1,7 @@
 // Fits the weights of the beat detection's rule for the metrical level and
 // the phase and prints them as the constants level.cpp holds. It fits on the
-// training half of the generated corpus (the held-out half is never read
-// here), on the benchmark's earlier rows, which must meet as they did (the
+// training half of the generated corpus's fitted rounds (the even rounds of
+// generated_corpus::kFittedRounds; the held-out half is never read here), on the benchmark's earlier rows, which must meet as they did (the
 // drum tracks made in code, some through 48 and 44.1 kHz files, and the
 // songs rendered from the soundfont), and on clicks, alone and with softer ones
 // between.
@@ -186,10 +186,8 @@ int main(int argc, char** argv) {
   // fitted, on the songs; the weights that choose the level stay as they
   // are (and so do the levels the detection chooses).
   const bool phase_only = argc > 1 && std::string(argv[1]) == "--phase";
-  std::vector<uint64_t> training;
-  for (uint64_t s : generated_corpus::seeds()) {
-    if (generated_songs::training(s)) training.push_back(s);
-  }
+  const std::vector<uint64_t> training =
+      generated_corpus::half(generated_corpus::seeds(generated_corpus::kFittedRounds), true);
   std::vector<Song> songs;
   const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
   generated_corpus::each(training, workers, false, [&](const generated_corpus::Rendered& r) {

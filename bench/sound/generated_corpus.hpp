@@ -19,11 +19,29 @@
 
 namespace generated_corpus {
 
-// The seeds of the corpus: eight rounds through the styles, every other
-// one held out (generated_songs::training), the rest to fit on.
-inline std::vector<uint64_t> seeds() {
+// The seeds of `rounds` rounds through the styles, every other one held
+// out (generated_songs::training), the rest to fit on.
+inline std::vector<uint64_t> seeds(uint64_t rounds) {
   std::vector<uint64_t> out;
-  for (uint64_t s = 0; s < 8 * generated_songs::styles().size(); ++s) out.push_back(s);
+  for (uint64_t s = 0; s < rounds * generated_songs::styles().size(); ++s) out.push_back(s);
+  return out;
+}
+
+// The seeds the benchmark judges on every run: eight rounds, both halves.
+inline std::vector<uint64_t> seeds() { return seeds(8); }
+
+// The rounds the weights are fitted on (their training half) and the
+// larger held-out half is judged on: with eight rounds a style had four
+// songs to fit on, too few to show a style's range of tempos and
+// instruments.
+constexpr uint64_t kFittedRounds = 24;
+
+// The training or the held-out half of `list`.
+inline std::vector<uint64_t> half(const std::vector<uint64_t>& list, bool training) {
+  std::vector<uint64_t> out;
+  for (uint64_t s : list) {
+    if (generated_songs::training(s) == training) out.push_back(s);
+  }
   return out;
 }
 

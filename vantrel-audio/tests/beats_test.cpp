@@ -248,7 +248,9 @@ std::vector<std::pair<generated_songs::Generated, std::vector<double>>> generate
     std::size_t count, const std::function<bool(const generated_songs::Generated&)>& wanted) {
   std::vector<std::pair<generated_songs::Generated, std::vector<double>>> out;
   sound_test::TempDir dir;
-  const uint64_t first = 16 * generated_songs::styles().size();
+  // Past the rounds the weights are fitted on (and whose held-out half the
+  // benchmark judges).
+  const uint64_t first = 24 * generated_songs::styles().size();
   for (uint64_t seed = first; out.size() < count && seed < first + 40 * generated_songs::styles().size(); ++seed) {
     generated_songs::Generated g = generated_songs::generate(seed);
     if (!wanted(g)) continue;
