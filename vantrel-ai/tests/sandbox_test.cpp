@@ -514,7 +514,7 @@ TEST(Sandbox, ASlowedJCutSoundNamedItselfSaysItWasCut) {
   const vm::Clip& heard = *engine.project().clip(vm::ClipId{sound});
   ASSERT_LT(heard.content.media()->source.duration.value, source_before);
   EXPECT_NE(told.rows[0].find("set clip " + std::to_string(sound) + " speed 0.5x"), std::string::npos) << told.rows[0];
-  EXPECT_NE(told.rows[0].find("(cut where it would run onto the clip beside it, to keep in sync with its picture)"),
+  EXPECT_NE(told.rows[0].find("(cut to keep in sync with its picture)"),
             std::string::npos)
       << told.rows[0];
   EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
