@@ -151,8 +151,13 @@ QtObject {
     // (every command passes that gate), so both halves of a split, a copy and
     // a duplicate carry it, and undoing a delete brings the clip back with it.
     function split_at_playhead() {
+        if (!has_selection()) return
         const target = split_target()
-        if (target === "") return
+        if (target === "") {
+            // A press that splits nothing says why, as every refusal does.
+            Session.show_passing_notice("Couldn't split: the playhead is not inside a selected clip")
+            return
+        }
         Session.split_clip(target, TimelineState.playhead)
     }
     function copy_selection() {
