@@ -1607,6 +1607,14 @@ TEST(EditProperties, KeptCases) {
       {"a ramped picture trimmed back into its whole keeps the frame its last tick showed past it",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 1}}, false, true, 1},
        {{5, 562, 0, 0}, {12, 0, 636, 0}, {3, 0, 25, 0}, {23, 0, 0, 0}, {3, 0, 15, 0}}},
+      // A reversed J cut whose sound was split in its lead: the part before
+      // the picture is of the group too, ends before the main lane changes
+      // and must not carry the ramped sound along by the picture's change.
+      {"a ramped reversed J cut keeps its sound in step when a part of its lead ends before the picture",
+       {0, {0}, {{0, 6, 3, 0, 0, 1, 1, 1}, {0, 13, 0, 0, 0, 0, 1, 0}, {0, 39, 3, 0, 3, 0, 1, 1}, {0, 6, 0, 0, 0, 1, 0, 1},
+                 {0, 6, 1, 0, 0, 1, 1, 0}},
+        true, true, 2},
+       {{4, 762, 0, 0}, {20, 0, 0, 0}, {12, 368, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1165,6 +1165,15 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     forms[k].timeline.start = vm::RationalTime{*start, ctx.project.timeline.frame_rate};
     synced.emplace_back(targets[k], targets[*picture]);
   }
+  // How far after its picture each synced sound was placed.
+  std::map<vm::ClipId, int64_t> placed_apart;
+  for (const auto& [sound, picture] : synced) {
+    const auto at = [&](vm::ClipId id) {
+      return forms[static_cast<std::size_t>(std::find(targets.begin(), targets.end(), id) - targets.begin())]
+          .timeline.start.value;
+    };
+    placed_apart[sound] = at(sound) - at(picture);
+  }
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const vm::Clip& before = *ctx.project.clip(targets[k]);
     const vm::TrackId track = *ctx.project.timeline.track_of_clip(targets[k]);
@@ -1178,7 +1187,10 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     // that each keeps its partner there: a partner retimed to another length
     // (a rounding, a J or L cut) opens no gap on the main lane.
     // Each clip follows the clip of the main lane it plays with (its own
-    // picture), else the first there.
+    // picture), else the first there that ends where it does or before: a
+    // clip that ends before any change of the main lane (a sound's part
+    // before its picture) takes along what follows it by its own change, not
+    // by a change that lies later on the lane.
     const auto main = main_lane(ctx.project.timeline);
     const std::vector<std::size_t> moment = link_moments(ctx.project, targets);
     std::vector<Resized> resized;
@@ -1190,11 +1202,23 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
           delta = grown[j].delta;
           break;
         }
-        if (!delta) delta = grown[j].delta;
+        if (!delta && grown[j].end <= grown[k].end) delta = grown[j].delta;
       }
       resized.push_back({targets[k], grown[k].track, grown[k].end, delta.value_or(grown[k].delta)});
     }
     ripple_resized(a, ctx.project, resized);
+    // A sound placed in step with its picture stays so wherever the ripple
+    // took each: the clips before them on their own tracks may have changed
+    // by other amounts.
+    for (const auto& [sound, picture] : synced) {
+      const auto v = a.current(picture);
+      auto s = a.current(sound);
+      if (!v || !s) continue;
+      const int64_t want = v->second.timeline.start.value + placed_apart.at(sound);
+      if (s->second.timeline.start.value == want) continue;
+      s->second.timeline.start = vm::RationalTime{want, ctx.project.timeline.frame_rate};
+      a.put(s->first, std::move(s->second));
+    }
   }
   a.bring_partners();
   // A synced sound's lead or tail that now runs onto a clip beside it on its
