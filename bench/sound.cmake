@@ -29,4 +29,10 @@ if(TARGET vantrel-engine AND TARGET vantrel-audio)
   vantrel_add_bench(beats_fit SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/beats_fit.cpp
     LIBS vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW)
   target_compile_definitions(beats_fit PRIVATE VANTREL_TEST_MEDIA_DIR="")
+  # Prints every choice the rule made on generated songs past the fitted
+  # rounds: each candidate grid's level, what it lies on and its
+  # measurements, for finding why a song is marked at the wrong level.
+  vantrel_add_bench(beats_levels SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/beats_levels.cpp
+    LIBS vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW)
+  target_compile_definitions(beats_levels PRIVATE VANTREL_TEST_MEDIA_DIR="")
 endif()
