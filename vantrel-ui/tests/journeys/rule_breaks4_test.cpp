@@ -722,6 +722,82 @@ TEST_F(RuleBreaks4, TheClipboardOutlivesTheHomeScreen) {
 
 
 
+
+// ---- A copy edited leaves its original ------------------------------------------------------
+
+// Clip 2 given a blur, an opacity animation and a quieter sound, duplicated
+// by Ctrl+D (or copied and pasted at the end), and the copy edited by the
+// assistant: clip 2 and its sound are saved as they were.
+struct CopyChange {
+  const char* name;
+  std::vector<std::pair<std::string, json>> edit;  // "copy" stands for the copy's picture, "sound" its sound
+  bool paste = false;
+};
+
+class CopyChanges : public RuleBreaks4, public ::testing::WithParamInterface<CopyChange> {};
+
+TEST_P(CopyChanges, LeaveTheOriginal) {
+  const CopyChange& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false));
+  ASSERT_NO_FATAL_FAILURE(plan({{"add_effect", {{"clip", 2}, {"effect", "gaussian_blur"}}},
+                                {"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.2}, {"value", 0.5}}},
+                                {"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.8}, {"value", 1.0}}},
+                                {"set_clip_audio", {{"clip", 5}, {"volume", 0.5}, {"fade_in", 0.2}}}}));
+  const json dressed = saved();
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  if (c.paste) {
+    ASSERT_TRUE(app().key("Ctrl+C"));
+    ASSERT_TRUE(app().key("End"));
+    ASSERT_TRUE(app().key("Ctrl+V"));
+  } else {
+    ASSERT_TRUE(app().key("Ctrl+D"));
+  }
+  std::string notice;
+  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const json copied = saved();
+  std::int64_t copy = 0, sound = 0;
+  for (const auto& [id, place] : places_of(copied)) {
+    if (places_of(dressed).count(id)) continue;
+    (place[0] == 1 ? copy : sound) = id;
+  }
+  ASSERT_NE(copy, 0);
+  ASSERT_NE(sound, 0);
+  const auto was = clips_by_id(copied);
+  EXPECT_EQ(clip_body(was.at(copy)), clip_body(was.at(2))) << "the copy is not the clip";
+  std::vector<std::pair<std::string, json>> calls = c.edit;
+  for (auto& [tool, args] : calls) {
+    if (args.value("clip", json()) == "copy") args["clip"] = copy;
+    if (args.value("clip", json()) == "sound") args["clip"] = sound;
+  }
+  ASSERT_NO_FATAL_FAILURE(plan(calls));
+  const json after = saved();
+  std::cout << said_;
+  const auto now = clips_by_id(after);
+  for (const std::int64_t id : {2, 5}) {
+    ASSERT_TRUE(now.count(id));
+    EXPECT_EQ(clip_body(now.at(id)), clip_body(was.at(id))) << "clip " << id << " changed with its copy's edit: " << said_;
+  }
+  EXPECT_NE(clip_body(now.at(copy)).dump() + clip_body(now.at(sound)).dump(),
+            clip_body(was.at(copy)).dump() + clip_body(was.at(sound)).dump())
+      << "the copy's edit changed nothing: " << said_;
+}
+
+const CopyChange kCopyChanges[] = {
+    {"BlurRadius", {{"set_effect_param", {{"clip", "copy"}, {"index", 0}, {"param", "radius"}, {"value", 12.0}}}}},
+    {"BlurRemoved", {{"remove_effect", {{"clip", "copy"}, {"index", 0}}}}},
+    {"KeyMoved", {{"set_param_keyframe", {{"clip", "copy"}, {"param", "opacity"}, {"at", 2.3}, {"value", 0.2}}}}},
+    {"KeyRemovedPasted", {{"remove_param_keyframe", {{"clip", "copy"}, {"param", "opacity"}, {"at", 3.2}}}}, true},
+    {"OpacityConstant", {{"set_param_constant", {{"clip", "copy"}, {"param", "opacity"}, {"value", 0.7}}}}},
+    {"SoundLouder", {{"set_clip_audio", {{"clip", "sound"}, {"volume", 1.5}, {"fade_in", 0}}}}},
+    {"CropPasted", {{"set_clip_crop", {{"clip", "copy"}, {"left", 0.1}, {"flip_h", true}}}}, true},
+    {"SecondBlur", {{"add_effect", {{"clip", "copy"}, {"effect", "vignette"}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Round4, CopyChanges, ::testing::ValuesIn(kCopyChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The main track removed ---------------------------------------------------------------
 
 // V1 removed by the assistant's remove_track while the overlay (clip 7 from
