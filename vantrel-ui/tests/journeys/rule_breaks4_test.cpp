@@ -1,11 +1,13 @@
 // The timeline's rules on paths the other rounds leave out: the assistant's
 // ripple tools inside a clip, over a J or L cut and with Link off; clips
-// dragged across track kinds; J and L cuts copied at a cut; parts given
-// back their speed and direction; a copy pasted after its original changed
-// and into a project that holds its media; plans that change nothing. After
-// each step the saved file keeps V1 whole and first, every link group
-// playing its sources in step, no transition gone without a word, every
-// track's name its own, and undo, redo and reopen give the files back.
+// linked across tracks shifted, inserted before and dragged; clips dragged
+// across track kinds; J and L cuts copied at a cut; parts given back their
+// speed and direction; a copy pasted after its original changed, into a
+// project that holds its media, and edited; splits compared in the export;
+// plans that change nothing. After each step the saved file keeps V1 whole
+// and first, every link group playing its sources in step, no transition
+// gone or shortened without a word, every track's name its own, and undo,
+// redo and reopen give the files back.
 
 #include "timeline_rules.hpp"
 
