@@ -1607,6 +1607,12 @@ TEST(EditProperties, KeptCases) {
       {"a ramped picture trimmed back into its whole keeps the frame its last tick showed past it",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 0, 0, 1}}, false, true, 1},
        {{5, 562, 0, 0}, {12, 0, 636, 0}, {3, 0, 25, 0}, {23, 0, 0, 0}, {3, 0, 15, 0}}},
+      // Link off, a sound split under its picture keeps both parts in the
+      // picture's group; a shift of the sound track from between the parts
+      // carries the whole group, the earlier part with it.
+      {"a shift from between the parts of a split sound takes its whole group along",
+       {0, {0}, {{0, 55, 1, 0, 5, 400, 1, 1}}, false, false, 2},
+       {{1, 138, 0, 0}, {4, 56, 0, 0}, {20, 508, 0, 0}, {5, 3, 0, 0}, {21, 253, 612, 25}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);
