@@ -1615,6 +1615,12 @@ TEST(EditProperties, KeptCases) {
                  {0, 6, 1, 0, 0, 1, 1, 0}},
         true, true, 2},
        {{4, 762, 0, 0}, {20, 0, 0, 0}, {12, 368, 0, 0}}},
+      // Link off, a sound split under its picture keeps both parts in the
+      // picture's group; a shift of the sound track from between the parts
+      // carries the whole group, the earlier part with it.
+      {"a shift from between the parts of a split sound takes its whole group along",
+       {0, {0}, {{0, 55, 1, 0, 5, 400, 1, 1}}, false, false, 2},
+       {{1, 138, 0, 0}, {4, 56, 0, 0}, {20, 508, 0, 0}, {5, 3, 0, 0}, {21, 253, 612, 25}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1886,6 +1886,86 @@ TEST(LinkedEdits, ARippleBeforeAJCutWhoseLeadWasCutCarriesThePair) {
   s.undo_and_redo(before);
 }
 
+// Link off, b's sound split under b keeps both parts in b's group, b
+// playing with the later, longer part. A ripple of the sound track from
+// between the parts (the cut itself, inside the earlier part, a hole
+// between them) pushes the later part, b follows it, and the earlier part
+// goes along too, though it lies before the ripple: the group keeps its
+// offsets. Where the earlier part cannot go (onto the clip before it, or
+// under the clip inserted) the ripple is refused for the overlap and
+// changes nothing. Link on or off alike: the user aimed the ripple at the
+// track, not at the pair.
+TEST(LinkedEdits, ARippleFromBetweenThePartsOfASplitSoundTakesTheWholeGroup) {
+  struct Case {
+    const char* what;
+    bool hole;  // the earlier part cut to [96,100) and a clip of no group put at [100,104)
+    std::function<Action(const Linked&, std::optional<vm::ClipId> between)> action;
+    int64_t moved;  // how far b and both parts of its sound go; 0: refused
+  };
+  // V1: b [96,144) c [144,192); A1: x [80,90), b's sound [96,104) [104,144), c's sound [144,192).
+  using Between = std::optional<vm::ClipId>;
+  const Case cases[] = {
+      {"shifted later from the cut", false,
+       [](const Linked& s, Between) { return Action(Action::ShiftClips{s.audio, at(104), at(12)}); }, 12},
+      {"shifted later from inside the earlier part", false,
+       [](const Linked& s, Between) { return Action(Action::ShiftClips{s.audio, at(100), at(12)}); }, 12},
+      {"shifted earlier, up to the clip before", false,
+       [](const Linked& s, Between) { return Action(Action::ShiftClips{s.audio, at(104), at(-6)}); }, -6},
+      {"shifted earlier, onto the clip before", false,
+       [](const Linked& s, Between) { return Action(Action::ShiftClips{s.audio, at(104), at(-8)}); }, 0},
+      {"shifted from the earlier part's start", false,
+       [](const Linked& s, Between) { return Action(Action::ShiftClips{s.audio, at(96), at(12)}); }, 12},
+      {"a sound inserted at the cut, where the earlier part goes", false,
+       [](const Linked& s, Between) { return Action(Action::RippleInsert{s.audio, s.media, span(0, 12), at(104)}); },
+       0},
+      {"the clip between the parts ripple-deleted", true,
+       [](const Linked&, Between y) { return Action(Action::RippleDelete{*y}); }, -4},
+  };
+  // A fatal check ends the case it is in, not the table.
+  const auto play = [](const Case& c, bool linkage) {
+    Linked s({false, false});
+    apply_ok(s.engine, Action::RemoveClip{s.a});
+    s.add(s.audio, 600, 80, 10);
+    const vm::ClipId later = apply_ok(s.engine, Action::SplitClip{s.b_sound, at(104)})
+                                 .as<ActionOutcome::Edited>()
+                                 .change.as<TC::Created>()
+                                 .clip;
+    Between y;
+    if (c.hole) {
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(96, 4)});
+      y = s.add(s.audio, 700, 100, 4);
+    }
+    const std::optional<vm::LinkId> group = s.project().clip(s.b)->link;
+    ASSERT_EQ(s.project().clip(s.b_sound)->link, group);
+    ASSERT_EQ(s.project().clip(later)->link, group);
+    s.engine.set_edit_rules({false, linkage});
+    const vm::Project before = s.project();
+    const auto done = s.engine.apply(c.action(s, y));
+    if (c.moved == 0) {
+      ASSERT_FALSE(done.ok());
+      ASSERT_TRUE(done.error().is<EngineError::Project>()) << done.error().to_string();
+      const auto& model = done.error().as<EngineError::Project>();
+      ASSERT_TRUE(model.is<vm::ProjectError::ClipOverlap>()) << done.error().to_string();
+      EXPECT_EQ(model.as<vm::ProjectError::ClipOverlap>().track, s.audio);
+      EXPECT_EQ(s.project(), before);
+      return;
+    }
+    ASSERT_TRUE(done.ok()) << done.error().to_string();
+    EXPECT_EQ(s.start(s.b), 96 + c.moved);
+    EXPECT_EQ(s.start(s.b_sound), 96 + c.moved);
+    EXPECT_EQ(s.start(later), 104 + c.moved);
+    EXPECT_EQ(s.project().clip(s.b_sound)->link, group);
+    EXPECT_EQ(s.project().clip(later)->link, group);
+    s.undo_and_redo(before);
+  };
+  for (const bool linkage : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (linkage ? ", Link on" : ""));
+      play(c, linkage);
+    }
+  }
+}
+
 // A ramp on a J or L cut's pair keeps its sound in step with its picture:
 // the sound is cut to the ticks it shares with its picture and follows the
 // picture's time map there, so both start and end together and, at every

@@ -302,7 +302,8 @@ class Arrangement {
   // moves; without, the clips a ripple pushes along (the user aimed the
   // edit at none of them, and a pair stays in sync). A ripple decides the
   // tracks it runs on: a partner of a clip it pushes that lies on one of
-  // them, before the edit, stays where it is.
+  // them, before the edit, stays where it is, but for one that the
+  // partners it pulls along would pass (carry_kept).
   void bring_partners() {
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const vm::ClipId id = order_[i];
@@ -316,6 +317,8 @@ class Arrangement {
       const std::vector<vm::ClipId> members = group(id);
       const std::vector<std::size_t> moment = link_moments(project_, members);
       const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
+      // Where the earliest moment this clip pulls along starts.
+      std::optional<int64_t> pulled_from;
       for (std::size_t k = 0; k < members.size(); ++k) {
         if (stays(members[k])) continue;
         // Another moment of the group goes with it, unless the edit places
@@ -329,6 +332,10 @@ class Arrangement {
         if (ctx_.rules.magnet && on_main && own < members.size() && moment[k] != moment[own]) continue;
         const bool fresh = !touches(members[k]);
         shift(members[k], delta, Why::Follows);
+        if (fresh && touches(members[k])) {
+          const int64_t from = moment_start(members, moment, moment[k]);
+          pulled_from = std::min(pulled_from.value_or(from), from);
+        }
         // Under the magnet a picture of the main lane that follows a partner
         // another track's ripple moved takes the rest of the lane along, so
         // that the lane stays whole.
@@ -336,6 +343,7 @@ class Arrangement {
           shift_from(*main, project_.clip(members[k])->timeline.start.value, delta);
         }
       }
+      if (pulled_from) carry_kept(members, moment, *pulled_from, delta);
     }
   }
 
@@ -608,6 +616,49 @@ class Arrangement {
       if (auto err = cut_to_span(project_, scratch, t->kind, *e.clip, floor, range.end_value())) return err;
     }
     return std::nullopt;
+  }
+
+  // Where a moment of a group starts, before the edit: its earliest clip.
+  int64_t moment_start(const std::vector<vm::ClipId>& members, const std::vector<std::size_t>& moment,
+                       std::size_t which) const {
+    int64_t out = std::numeric_limits<int64_t>::max();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const vm::Clip* c = project_.clip(members[k]);
+      if (moment[k] == which && c != nullptr) out = std::min(out, c->timeline.start.value);
+    }
+    return out;
+  }
+
+  // A ripple keeps the clips of its track before it where they lie, and so
+  // takes a group apart only in time: the moments it keeps start before
+  // those it moves. A moment it keeps that starts no earlier than one it
+  // pulls along as a partner (a sound split under its picture, the ripple
+  // starting between the parts: the picture follows the later part, and
+  // starts before the earlier one) would be passed by it, the group taken
+  // apart the other way round; that moment goes along by as much, the clips
+  // before the ripple with it. Where that cannot be (a clip in the way, the
+  // start of the timeline, a locked track) the commit refuses the edit.
+  // Under the magnet the main lane places its clips: a moment with one
+  // there keeps its place.
+  void carry_kept(const std::vector<vm::ClipId>& members, const std::vector<std::size_t>& moment, int64_t pulled_from,
+                  int64_t delta) {
+    const auto main = main_lane(project_.timeline);
+    std::vector<bool> carried(members.size(), false);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      if (carried[moment[k]] || touches(members[k]) || !stays(members[k])) continue;
+      if (moment_start(members, moment, moment[k]) < pulled_from) continue;
+      bool free = true;
+      for (std::size_t j = 0; j < members.size() && free; ++j) {
+        if (moment[j] != moment[k]) continue;
+        free = !touches(members[j]) &&
+               !(ctx_.rules.magnet && main && project_.timeline.track_of_clip(members[j]) == main);
+      }
+      if (!free) continue;
+      carried[moment[k]] = true;
+      for (std::size_t j = 0; j < members.size(); ++j) {
+        if (moment[j] == moment[k]) shift(members[j], delta, Why::Follows);
+      }
+    }
   }
 
   // Whether the edit places a moment of a group itself: a clip of it stays
