@@ -1552,6 +1552,12 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 11, 3, 0, 2, 0, 0, 1}}, false, false, 0}, {{23, 3, 0, 0}, {12, 0, 0, 0}}},
       {"a sound retimed with a picture it had another speed than keeps in step with it",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
+      // Link off at the split, the sound stays whole under both parts of its
+      // picture; the retime with Link on moves the later part along.
+      {"a retime of a picture split over its whole sound keeps the sound in step with the part it plays under",
+       {0, {0}, {{0, 31, 1, 0, 5, 616, 0, 0}, {0, 6, 3, 0, 0, 0, 0, 0}, {0, 7, 0, 0, 2, 0, 0, 1}, {0, 6, 3, 0, 0, 0, 0, 1}},
+        true, false, 1},
+       {{4, 0, 9, 0}, {23, 3, 0, 0}, {10, 0, 62, 0}}},
       // The magnet turned on over a gap packs in one step with the switch.
       {"the undo of the magnet's pack turns it off, its redo on",
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0, 0}}, false, false, 1}, {{0, 0, 0, 58}, {22, 3, 0, 0}}},

@@ -2062,5 +2062,108 @@ TEST(LinkedEdits, AJCutsLeadRetimedToPartTicksIsRoundedDownNotTheSharedPart) {
   }
 }
 
+// A retime of a group under the magnet lays its pictures end to end, each
+// moved along the main lane by the change of those before it; a sound in
+// step with one of them goes where that picture now lies, plays at every
+// tick the source the picture above it shows, and ends with it. A picture
+// split with Link off leaves its sound whole under both parts (in step with
+// the part it plays under most); a picture linked to the pair after it moves
+// that pair's picture. What follows the sound on its track goes as far as
+// the main lane after its picture. Forward or reversed, slowed or sped up,
+// a J cut's lead too.
+TEST(LinkedEdits, ARetimeOfAGroupKeepsEachSoundInStepWithThePictureTheRippleMoves) {
+  struct Case {
+    const char* what;
+    vm::Rational first;  // b's retime before the split (with Link on, its sound with it)
+    bool reversed;
+    std::optional<int64_t> split;  // where b is split with Link off, else a is linked to b's pair
+    bool j_cut;                    // b's sound [72,144), its lead under a's own sound [0,72)
+    bool free_after;               // c's sound is a clip in no group
+    vm::Rational speed;            // the retime of the group
+    std::pair<int64_t, int64_t> left, right, sound;  // left: b (or a), right: b's right part (or b)
+  };
+  const Case cases[] = {
+      {"split, forward, 0.5x", {1, 1}, false, 110, false, false, {1, 2}, {96, 124}, {124, 192}, {96, 192}},
+      {"split, forward, 2x", {1, 1}, false, 110, false, false, {2, 1}, {96, 103}, {103, 120}, {96, 120}},
+      {"split, reversed, 0.5x", {1, 1}, true, 110, false, false, {1, 2}, {96, 124}, {124, 192}, {96, 192}},
+      {"split, 2x reversed, then 0.5x", {2, 1}, true, 100, false, false, {1, 2}, {96, 112}, {112, 192}, {96, 192}},
+      {"split, the sound under the left part most", {1, 1}, false, 130, false, false, {1, 2}, {96, 164}, {164, 192},
+       {96, 192}},
+      {"split, a J cut, 2x: its lead halves", {1, 1}, false, 110, true, false, {2, 1}, {96, 103}, {103, 120}, {84, 120}},
+      {"split, a clip in no group after the sound", {1, 1}, false, 110, false, true, {1, 2}, {96, 124}, {124, 192},
+       {96, 192}},
+      {"a linked to b's pair, 2x", {1, 1}, false, std::nullopt, false, false, {2, 1}, {0, 48}, {48, 72}, {48, 72}},
+      {"a linked to b's pair, 0.5x", {1, 1}, false, std::nullopt, false, true, {1, 2}, {0, 192}, {192, 288},
+       {192, 288}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    std::optional<vm::ClipId> a_sound;
+    if (c.j_cut) {
+      a_sound = s.add(s.audio, 0, 0, 72);
+      apply_ok(s.engine, Action::LinkClips{{s.a, *a_sound}});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    }
+    vm::ClipId after_sound = s.c_sound;
+    if (c.free_after) {
+      apply_ok(s.engine, Action::DeleteClips{{s.c_sound}});
+      after_sound = s.add(s.audio, 400, 144, 48);
+    }
+    s.engine.set_edit_rules({true, true});
+    if (!(c.first == vm::Rational{1, 1}) || c.reversed) {
+      apply_ok(s.engine, Action::SetClipSpeed{s.b, c.first, c.reversed});
+    }
+    vm::ClipId left = s.a, right = s.b;
+    if (c.split) {
+      s.engine.set_edit_rules({true, false});
+      left = s.b;
+      right = apply_ok(s.engine, Action::SplitClip{s.b, at(*c.split)})
+                  .as<ActionOutcome::Edited>()
+                  .change.as<TC::Created>()
+                  .clip;
+      s.engine.set_edit_rules({true, true});
+    } else {
+      apply_ok(s.engine, Action::LinkClips{{s.a, s.b, s.b_sound}});
+    }
+    ASSERT_EQ(s.project().clip(left)->link, s.project().clip(s.b_sound)->link);
+    ASSERT_EQ(s.project().clip(right)->link, s.project().clip(s.b_sound)->link);
+    const vm::Project before = s.project();
+    const int64_t c_lead = s.start(after_sound) - s.start(s.c);
+    apply_ok(s.engine, Action::SetClipSpeed{left, c.speed, c.reversed});
+    const auto span_of = [&](vm::ClipId id) {
+      const vm::Clip& k = *s.project().clip(id);
+      return std::pair(k.timeline.start.value, k.timeline.end_value());
+    };
+    EXPECT_EQ(span_of(left), c.left);
+    EXPECT_EQ(span_of(right), c.right);
+    EXPECT_EQ(span_of(s.b_sound), c.sound);
+    // The ticks at which the sound plays other source than the picture above it.
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    std::vector<int64_t> off;
+    for (const vm::ClipId part : {left, right}) {
+      const vm::Clip& picture = *s.project().clip(part);
+      for (int64_t t = std::max(picture.timeline.start.value, sound.timeline.start.value);
+           t < std::min(picture.timeline.end_value(), sound.timeline.end_value()); ++t) {
+        const auto shown = picture.source_time_at(at(t));
+        const auto played = sound.source_time_at(at(t));
+        ASSERT_TRUE(shown && *shown && played && *played) << "tick " << t;
+        if (!(**played == **shown)) off.push_back(t);
+      }
+    }
+    EXPECT_EQ(off, std::vector<int64_t>{});
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(after_sound) - s.start(s.c), c_lead);
+    if (a_sound) {
+      EXPECT_EQ(span_of(*a_sound), (std::pair<int64_t, int64_t>{0, 72}));
+    }
+    const std::string text = vm::persist::project_to_text(s.project());
+    auto read = vm::persist::project_from_text(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, s.project());
+    s.undo_and_redo(before);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

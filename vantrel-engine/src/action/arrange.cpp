@@ -1185,7 +1185,16 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     const vm::Track* t = track ? ctx.project.timeline.track(*track) : nullptr;
     return t != nullptr && t->kind == vm::TrackKind::Video;
   };
-  std::vector<std::pair<vm::ClipId, vm::ClipId>> synced;  // a sound and its picture
+  // A sound kept in sync, its picture, and how far from the picture's start
+  // it starts (its lead before it, negative).
+  struct Synced {
+    std::size_t sound, picture;  // in `targets`
+    int64_t from_picture = 0;
+  };
+  std::vector<Synced> synced;
+  const auto sync = [&](std::size_t k, std::size_t picture) {
+    synced.push_back({k, picture, forms[k].timeline.start.value - forms[picture].timeline.start.value});
+  };
   for (std::size_t k = 0; k < targets.size(); ++k) {
     if (on_picture_track(targets[k])) continue;
     std::optional<std::size_t> picture;
@@ -1201,20 +1210,20 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     if (auto cut = ramped_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
       if (!*cut) return model_error(std::move(*cut).error());
       forms[k] = std::move(*cut).value();
-      synced.emplace_back(targets[k], targets[*picture]);
+      sync(k, *picture);
       continue;
     }
     if (auto lead = lead_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
       if (!*lead) return model_error(std::move(*lead).error());
       forms[k] = std::move(*lead).value();
-      synced.emplace_back(targets[k], targets[*picture]);
+      sync(k, *picture);
       continue;
     }
     const auto start = start_in_sync(*ctx.project.clip(targets[*picture]), forms[*picture],
                                      *ctx.project.clip(targets[k]), forms[k]);
     if (!start) continue;
     forms[k].timeline.start = vm::RationalTime{*start, ctx.project.timeline.frame_rate};
-    synced.emplace_back(targets[k], targets[*picture]);
+    sync(k, *picture);
   }
   // How far after its picture each synced sound was placed.
   std::map<vm::ClipId, int64_t> placed_apart;
@@ -1245,18 +1254,46 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     const auto main = main_lane(ctx.project.timeline);
     const std::vector<std::size_t> moment = link_moments(ctx.project, targets);
     std::vector<Resized> resized;
+    std::vector<std::optional<std::size_t>> own(grown.size());  // each clip's picture on the main lane
     for (std::size_t k = 0; k < grown.size(); ++k) {
       std::optional<int64_t> delta;
       for (std::size_t j = 0; j < grown.size(); ++j) {
         if (grown[j].track != main) continue;
         if (moment[j] == moment[k]) {
           delta = grown[j].delta;
+          own[k] = j;
           break;
         }
         if (!delta && grown[j].end <= grown[k].end) delta = grown[j].delta;
       }
       resized.push_back({targets[k], grown[k].track, grown[k].end, delta.value_or(grown[k].delta)});
     }
+    // How far the ripple moves clip k along its own track: by the change of
+    // every other clip of it there that ends before it starts.
+    const auto moved_along = [&](std::size_t k) {
+      const int64_t start = ctx.project.clip(targets[k])->timeline.start.value;
+      int64_t total = 0;
+      for (std::size_t i = 0; i < resized.size(); ++i) {
+        if (i != k && resized[i].track == resized[k].track && resized[i].end <= start) total += resized[i].delta;
+      }
+      return total;
+    };
+    // A synced sound goes where its picture goes (below), and what follows
+    // it as far as what follows that picture on the main lane, which the
+    // lane also moves by the change of the group's pictures before it. Its
+    // own track may not: a sound in sync with the later of two pictures of
+    // its group (one split with Link off over the whole sound, or a picture
+    // linked to the pair after it) has no change before it there. The sounds
+    // are taken in the order they start, so that each one's track counts the
+    // changes before it.
+    std::vector<std::size_t> off_main;
+    for (const Synced& s : synced) {
+      if (grown[s.sound].track != main && own[s.sound] == s.picture) off_main.push_back(s.sound);
+    }
+    std::sort(off_main.begin(), off_main.end(), [&](std::size_t x, std::size_t y) {
+      return ctx.project.clip(targets[x])->timeline.start.value < ctx.project.clip(targets[y])->timeline.start.value;
+    });
+    for (std::size_t k : off_main) resized[k].delta += moved_along(*own[k]) - moved_along(k);
     ripple_resized(a, ctx.project, resized);
     // A sound placed in step with its picture stays so wherever the ripple
     // took each: the clips before them on their own tracks may have changed
@@ -1272,13 +1309,29 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     }
   }
   a.bring_partners();
+  // A synced sound stays where it plays with its picture however the ripple
+  // laid the pictures out: its place was found beside the picture's new form
+  // where the picture lay, which the change of the group's pictures before
+  // it may then move along the main lane farther than the sound's own track
+  // moves the sound.
+  for (const Synced& s : synced) {
+    const vm::Clip* picture = a.current_clip(targets[s.picture]);
+    auto sound = a.current(targets[s.sound]);
+    if (picture == nullptr || !sound) continue;
+    const int64_t start = picture->timeline.start.value + s.from_picture;
+    if (sound->second.timeline.start.value == start) continue;
+    sound->second.timeline.start = vm::RationalTime{start, ctx.project.timeline.frame_rate};
+    a.put(sound->first, std::move(sound->second));
+  }
   // A synced sound's lead or tail that now runs onto a clip beside it on its
   // track is cut where that clip leaves it room: the neighbour stays. One
   // left no room there goes aside at its time, as a sound in the way does.
   std::optional<vm::Project> scratch;
   std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
-  for (const auto& [sound, picture] : synced) {
-    if (auto e = a.fit_beside(sound, picture, scratch, crowded)) return engine_error(std::move(*e));
+  for (const Synced& s : synced) {
+    if (auto e = a.fit_beside(targets[s.sound], targets[s.picture], scratch, crowded)) {
+      return engine_error(std::move(*e));
+    }
   }
   return commit_leaving(ctx, std::move(a), targets, std::move(crowded));
 }
