@@ -1225,15 +1225,6 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     forms[k].timeline.start = vm::RationalTime{*start, ctx.project.timeline.frame_rate};
     sync(k, *picture);
   }
-  // How far after its picture each synced sound was placed.
-  std::map<vm::ClipId, int64_t> placed_apart;
-  for (const auto& [sound, picture] : synced) {
-    const auto at = [&](vm::ClipId id) {
-      return forms[static_cast<std::size_t>(std::find(targets.begin(), targets.end(), id) - targets.begin())]
-          .timeline.start.value;
-    };
-    placed_apart[sound] = at(sound) - at(picture);
-  }
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const vm::Clip& before = *ctx.project.clip(targets[k]);
     const vm::TrackId track = *ctx.project.timeline.track_of_clip(targets[k]);
@@ -1295,18 +1286,6 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     });
     for (std::size_t k : off_main) resized[k].delta += moved_along(*own[k]) - moved_along(k);
     ripple_resized(a, ctx.project, resized);
-    // A sound placed in step with its picture stays so wherever the ripple
-    // took each: the clips before them on their own tracks may have changed
-    // by other amounts.
-    for (const auto& [sound, picture] : synced) {
-      const auto v = a.current(picture);
-      auto s = a.current(sound);
-      if (!v || !s) continue;
-      const int64_t want = v->second.timeline.start.value + placed_apart.at(sound);
-      if (s->second.timeline.start.value == want) continue;
-      s->second.timeline.start = vm::RationalTime{want, ctx.project.timeline.frame_rate};
-      a.put(s->first, std::move(s->second));
-    }
   }
   a.bring_partners();
   // A synced sound stays where it plays with its picture however the ripple
