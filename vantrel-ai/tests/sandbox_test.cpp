@@ -866,6 +866,57 @@ TEST(Sandbox, APictureMovedOntoAnAudioTrackGoesToANewVideoTrack) {
       << refused.error();
 }
 
+// A name that reads as the same lane as a header ("A1" beside "Audio 1",
+// "Video 1" beside V1) is refused as the same name is, the header named;
+// one that reads as no header's lane is the track's.
+TEST(Sandbox, ANewTrackMayNotTakeANameThatReadsAsAHeadersLane) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  namespace vm = vantrel_models;
+  // A sound track named as older files name them.
+  const uint64_t older =
+      engine.apply(vantrel_engine::Action::AddTrack{vm::TrackKind::Audio, "Audio 3", std::nullopt})
+          ->as<vantrel_engine::ActionOutcome::Edited>()
+          .change.as<vantrel_engine::TimelineChange::CreatedTrack>()
+          .track.value;
+  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{older}), "Audio 3");
+  struct Case {
+    const char* call;
+    const char* header;  // the header named in the refusal; none when the name is taken
+    uint64_t track = 0;
+  };
+  const Case cases[] = {
+      {R"({"kind":"audio","name":"A3"})", "Audio 3", older},
+      {R"({"kind":"video","name":"A 3"})", "Audio 3", older},
+      {R"({"kind":"video","name":"Video 1"})", "V1", ids.video},
+      {R"({"kind":"audio","name":"Audio1"})", "A1", ids.audio},
+      {R"({"kind":"text","name":"Text 1"})", "T1", ids.text},
+      {R"({"kind":"audio","name":"Audio 2"})", nullptr},
+      {R"({"kind":"video","name":"V 2"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const vm::Project before = engine.project();
+    std::vector<AppliedCommand> plan;
+    validate::SandboxHost host(engine, plan);
+    auto done = host.apply(parse("add_track", c.call));
+    if (c.header == nullptr) {
+      EXPECT_TRUE(done.ok()) << done.error();
+      engine.replace_project(before);
+      continue;
+    }
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().rfind("a track is shown as " + std::string(c.header) + " already (track " +
+                                     std::to_string(c.track) + "), and ",
+                                 0),
+              0u)
+        << done.error();
+    EXPECT_NE(done.error().find("reads as the same lane; give the new track another name"), std::string::npos)
+        << done.error();
+    EXPECT_EQ(engine.project(), before);
+  }
+}
+
 // Whatever a step changed is named in its line, so that the next call can
 // name it: every clip it moved, gave another length, put on another track or
 // made, and every track it made. Read from the project before and after, for

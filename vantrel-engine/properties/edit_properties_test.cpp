@@ -20,9 +20,10 @@
 //       each of its own ticks, and sounds from the same place;
 //   (e) undo gives the project back exactly, redo the step's result, and the
 //       saved text reads back as the same project;
-//   (f) each track's name is unique, a name the program gives numbers its
-//       track's place among those of its kind (1..n in track order), and
-//       a typed name stays;
+//   (f) each track's name reads as its own ("Audio 1" reads as A1, as
+//       "A1" does), a name the program gives numbers its track's place
+//       among those of its kind (1..n in track order, passing over a
+//       number a typed name reads as), and a typed name stays;
 //   (h) a retime with Link on keeps each sound in step with its picture,
 //       and under the magnet a pair's is not refused for its sound's lead
 //       or tail running onto the clip beside it;
@@ -95,6 +96,10 @@ struct Scene {
   // The track order the project starts with: 0 as the program makes it (the
   // sound track first), 1 V1, A1, V2 and 2 V1, V2, A1, as a file may list them.
   int order = 0;
+  // The tracks' names: 0 V1, A1, V2 as the program gives them; 1 "Video 1",
+  // "Audio 1", "Video 2" and 2 "Video 1", "Audio 1", V2, as older files
+  // name them.
+  int names = 0;
 };
 
 void showValue(const ClipPlan& p, std::ostream& os) {
@@ -112,7 +117,8 @@ void showValue(const Scene& s, std::ostream& os) {
     if (i) os << ", ";
     showValue(s.clips[i], os);
   }
-  os << "}, " << (s.magnet ? "true" : "false") << ", " << (s.linkage ? "true" : "false") << ", " << s.order << "}";
+  os << "}, " << (s.magnet ? "true" : "false") << ", " << (s.linkage ? "true" : "false") << ", " << s.order << ", "
+     << s.names << "}";
 }
 
 const vm::Rational kMediaRates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {5100, 239}, {24, 1}};
@@ -267,9 +273,14 @@ class Harness {
       media_.push_back(project.insert_media(source));
     }
     engine_.replace_project(std::move(project));
-    video_ = add_track(vm::TrackKind::Video, "V1");
-    audio_ = add_track(vm::TrackKind::Audio, "A1");
-    overlay_ = add_track(vm::TrackKind::Video, "V2");
+    video_ = add_track(vm::TrackKind::Video, scene.names != 0 ? "Video 1" : "V1");
+    audio_ = add_track(vm::TrackKind::Audio, scene.names != 0 ? "Audio 1" : "A1");
+    overlay_ = add_track(vm::TrackKind::Video, scene.names == 1 ? "Video 2" : "V2");
+    // A name not of the program's form is kept as a typed one is.
+    for (vm::TrackId t : {video_, audio_, overlay_}) {
+      const vm::Track* track = engine_.project().timeline.track(t);
+      if (!given_name(track->kind, track->name)) typed_[t] = track->name;
+    }
     build(scene);
     engine_.set_edit_rules({scene.magnet, scene.linkage});
   }
@@ -606,8 +617,12 @@ class Harness {
       case kAddTrack: {
         static const vm::TrackKind kinds[] = {vm::TrackKind::Video, vm::TrackKind::Audio, vm::TrackKind::Text};
         const std::size_t index = pick(s.b, p.timeline.order.size() + 1);
-        // Now and then a name typed for it, which no later edit changes.
-        std::string name = s.c % 4 == 0 ? "Take " + std::to_string(++typed_count_) : "";
+        // Now and then a name typed for it, which no later edit changes:
+        // one of its own, or one of the long form that reads as a lane
+        // (past those the project starts with), on a track of any kind.
+        std::string name;
+        if (s.c % 4 == 0) name = "Take " + std::to_string(++typed_count_);
+        if (s.c % 8 == 2) name = (s.c % 16 == 2 ? "Video " : "Audio ") + std::to_string(2 + ++typed_count_);
         return Action::AddTrack{kinds[pick(s.a, 3)], std::move(name), index};
       }
       case kRemoveTrack: {
@@ -974,6 +989,23 @@ class Harness {
                        [](char c) { return c >= '0' && c <= '9'; });
   }
 
+  // The lane a name reads as to the user: a kind's word or letters, a space
+  // or none, a number ("Audio 2", "Audio2", "A 2" and "A2" are all A2); any
+  // other name reads as itself.
+  static std::string read_as(const std::string& name) {
+    for (int k = 0; k <= static_cast<int>(vm::TrackKind::Adjustment); ++k) {
+      const auto kind = static_cast<vm::TrackKind>(k);
+      const std::string letters = vm::lane_name(kind, 1).substr(0, vm::lane_name(kind, 1).size() - 1);
+      for (const std::string& word : {std::string(vm::track_kind_name(kind)), letters}) {
+        if (name.rfind(word, 0) != 0) continue;
+        std::string number = name.substr(word.size());
+        if (number.rfind(' ', 0) == 0) number.erase(0, 1);
+        if (!number.empty() && given_name(kind, letters + number)) return letters + number;
+      }
+    }
+    return name;
+  }
+
   // The window's Magnet button: on, it packs the main track in one undo
   // step with the switch, or is refused and stays off.
   std::string toggle_magnet(bool on, const Snapshot& before, std::size_t undo_depth) {
@@ -1003,17 +1035,26 @@ class Harness {
   }
 
   std::string names_unique() const {
-    std::set<std::string> seen;
-    std::map<vm::TrackKind, std::size_t> given;  // tracks of each kind so far
     const vm::Timeline& timeline = project().timeline;
+    std::set<std::string> seen;   // the lanes the headers read as
+    std::set<std::string> typed;  // the lanes the typed names read as
+    for (vm::TrackId t : timeline.order) {
+      const vm::Track* track = timeline.track(t);
+      if (track != nullptr && !given_name(track->kind, track->name)) typed.insert(read_as(track->name));
+    }
+    std::map<vm::TrackKind, std::size_t> given;  // tracks of each kind so far
+    std::map<vm::TrackKind, std::size_t> last;   // the number of the last name given to each
     for (vm::TrackId t : timeline.order) {
       const vm::Track* track = timeline.track(t);
       if (track == nullptr) continue;
       const std::string title = timeline.track_title(t);
-      if (!seen.insert(title).second) return "(f) two tracks are named " + title;
+      if (!seen.insert(read_as(title)).second) return "(f) two tracks read as " + read_as(title) + " (" + title + ")";
       const std::size_t place = ++given[track->kind];
       if (given_name(track->kind, track->name)) {
-        const std::string want = vm::lane_name(track->kind, place);
+        std::size_t number = std::max(place, last[track->kind] + 1);
+        while (typed.contains(vm::lane_name(track->kind, number))) ++number;
+        last[track->kind] = number;
+        const std::string want = vm::lane_name(track->kind, number);
         if (title != want) return "(f) track " + std::to_string(t.value) + " reads " + title + " where " + want + " is due";
       } else if (auto typed = typed_.find(t); typed != typed_.end() && typed->second != track->name) {
         return "(f) track " + std::to_string(t.value) + " typed " + typed->second + " reads " + track->name;
@@ -1417,7 +1458,7 @@ rc::Gen<ClipPlan> clip_plan() {
 rc::Gen<Scene> scene() {
   return rc::gen::construct<Scene>(any(0, 3), rc::gen::resize(3, rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(any(0, 6)))),
                                    rc::gen::resize(8, rc::gen::container<std::vector<ClipPlan>>(clip_plan())),
-                                   rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), any(0, 3));
+                                   rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), any(0, 3), any(0, 3));
 }
 
 rc::Gen<Step> step() {

@@ -802,6 +802,19 @@ TEST(Lanes, ANewTrackTakesTheNumberOfItsPlace) {
       {"between V1 and V2", {{K::Video, "V1"}, {K::Video, "V2"}}, K::Video, 1, {"V1", "V2", "V3"}},
       {"a typed name between", {{K::Video, "V1"}, {K::Video, "Titles"}, {K::Video, "V3"}}, K::Video, std::nullopt,
        {"V1", "Titles", "V3", "V4"}},
+      // Names of the long form, as older files hold them, read as the
+      // lanes they spell: "Audio 1" is A1, so no other track reads so.
+      {"above Audio 1", {{K::Audio, "Audio 1"}, {K::Video, "Video 1"}}, K::Audio, 0, {"A2", "Audio 1", "Video 1"}},
+      {"below Audio 1", {{K::Audio, "Audio 1"}, {K::Video, "Video 1"}}, K::Audio, std::nullopt,
+       {"Audio 1", "A2", "Video 1"}},
+      {"above Video 1 and Video 2", {{K::Video, "Video 1"}, {K::Video, "Video 2"}}, K::Video, std::nullopt,
+       {"Video 1", "Video 2", "V3"}},
+      {"with Video 2 on an audio track", {{K::Audio, "Video 2"}, {K::Video, "V1"}}, K::Video, std::nullopt,
+       {"Video 2", "V1", "V3"}},
+      {"with A 1 and Audio2", {{K::Audio, "A 1"}, {K::Audio, "Audio2"}}, K::Audio, 0, {"A3", "A 1", "Audio2"}},
+      // A file's A1 beside its Audio 1 is numbered past it.
+      {"a given A1 beside Audio 1", {{K::Audio, "A1"}, {K::Audio, "Audio 1"}}, K::Audio, std::nullopt,
+       {"A2", "Audio 1", "A3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

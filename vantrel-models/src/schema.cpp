@@ -40,12 +40,31 @@ const char* lane_prefix(TrackKind kind) noexcept {
 
 std::string lane_name(TrackKind kind, std::size_t number) { return lane_prefix(kind) + std::to_string(number); }
 
-bool is_lane_name(TrackKind kind, std::string_view name) noexcept {
-  const std::string_view prefix = lane_prefix(kind);
-  if (!name.starts_with(prefix)) return false;
-  const std::string_view number = name.substr(prefix.size());
+namespace {
+// A lane's number as lane_name writes it: digits, no leading zero.
+bool lane_number(std::string_view number) noexcept {
   if (number.empty() || number.size() > 18 || number.front() == '0') return false;
   return number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+}  // namespace
+
+bool is_lane_name(TrackKind kind, std::string_view name) noexcept {
+  const std::string_view prefix = lane_prefix(kind);
+  return name.starts_with(prefix) && lane_number(name.substr(prefix.size()));
+}
+
+std::string lane_reading(std::string_view name) {
+  static constexpr TrackKind kinds[] = {TrackKind::Video,  TrackKind::Audio,  TrackKind::Text,      TrackKind::Sticker,
+                                        TrackKind::Effect, TrackKind::Filter, TrackKind::Adjustment};
+  for (TrackKind kind : kinds) {
+    for (const std::string_view word : {track_kind_name(kind), std::string_view(lane_prefix(kind))}) {
+      if (!name.starts_with(word)) continue;
+      std::string_view number = name.substr(word.size());
+      if (number.starts_with(' ')) number.remove_prefix(1);
+      if (lane_number(number)) return lane_prefix(kind) + std::string(number);
+    }
+  }
+  return std::string(name);
 }
 
 namespace {

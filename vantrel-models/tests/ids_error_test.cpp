@@ -72,6 +72,22 @@ TEST(TrackKind, StoredValuesAndNames) {
   }
 }
 
+// A name reads as the lane whose word or letters and number it spells, on
+// a track of any kind; a name that spells no lane reads as itself.
+TEST(TrackKind, ANameReadsAsTheLaneItSpells) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A1", "A1"},         {"Audio 1", "A1"},    {"Audio1", "A1"},       {"A 1", "A1"},
+      {"Video 12", "V12"},  {"V3", "V3"},         {"Text 2", "T2"},       {"Sticker 1", "ST1"},
+      {"Effect 4", "FX4"},  {"FX4", "FX4"},       {"Filter 1", "F1"},     {"Adjustment 2", "ADJ2"},
+      {"ADJ2", "ADJ2"},
+      // Not a lane's number, or more than a word and a number.
+      {"Audio 01", "Audio 01"}, {"A0", "A0"},     {"Audio  1", "Audio  1"}, {"Audio", "Audio"},
+      {"Audio 1b", "Audio 1b"}, {"My Audio 1", "My Audio 1"}, {"audio 1", "audio 1"}, {"Titles", "Titles"},
+      {"", ""},
+  };
+  for (const auto& [name, reads] : cases) EXPECT_EQ(lane_reading(name), reads) << name;
+}
+
 TEST(ProjectSchema, CurrentValuesAreIndependent) {
   auto a = ProjectSchema::current();
   auto b = ProjectSchema::current();

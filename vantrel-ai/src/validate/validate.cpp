@@ -5,6 +5,7 @@
 #include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_engine/action/arrange.hpp"
 #include "vantrel_models/effects.hpp"
+#include "vantrel_models/track_kind.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -375,11 +376,21 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           std::optional<std::size_t> index;
           if (c.index) index = *c.index;
           // Headers and refusals tell tracks apart by name: one a header
-          // shows already is refused; a blank one is the engine's to give.
+          // shows already is refused, and so is one that reads as the same
+          // lane ("A1" beside "Audio 1"); a blank one is the engine's to give.
+          const std::string reads_as = vm::lane_reading(c.name);
           for (vm::TrackId id : p.timeline.order) {
-            if (p.timeline.track(id) != nullptr && p.timeline.track_title(id) == c.name) {
+            if (p.timeline.track(id) == nullptr) continue;
+            const std::string title = p.timeline.track_title(id);
+            if (title == c.name) {
               return Err{"a track is shown as " + cut_quote(c.name) + " already (track " + idt(id.value) +
                          "); give the new track another name, or an empty one to have it named for you"};
+            }
+            if (vm::lane_reading(title) == reads_as) {
+              return Err{"a track is shown as " + cut_quote(title) + " already (track " + idt(id.value) + "), and " +
+                         cut_quote(c.name) +
+                         " reads as the same lane; give the new track another name, or an empty one to have it "
+                         "named for you"};
             }
           }
           return Action{Action::AddTrack{kinds[c.kind.value], c.name, index, true}};

@@ -40,7 +40,7 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std:
   for (vm::TrackId id : timeline.order) {
     const vm::Track* t = timeline.track(id);
     if (t == nullptr || id == except) continue;
-    shown.insert(timeline.track_title(id));
+    shown.insert(vm::lane_reading(timeline.track_title(id)));
     if (t->kind == kind) ++same;
   }
   std::size_t number = same + 1;
@@ -53,14 +53,16 @@ CommandPtr number_lanes(vm::Timeline& timeline) {
   // takes the next number (a sound track typed "V2" makes the second
   // picture track V3), and those after it count on from there. A name the
   // user gave is typed whatever it reads like; any other is typed when it
-  // is not of the program's form.
+  // is not of the program's form. A typed name holds the lane name it
+  // reads as: beside "Audio 1" the program's names of sound tracks start
+  // at A2.
   const auto is_typed = [](const vm::Track& t) {
     return !blank(t.name) && (t.named_by_user || !vm::is_lane_name(t.kind, t.name));
   };
   std::unordered_set<std::string> typed;
   for (vm::TrackId id : timeline.order) {
     const vm::Track* t = timeline.track(id);
-    if (t != nullptr && is_typed(*t)) typed.insert(t->name);
+    if (t != nullptr && is_typed(*t)) typed.insert(vm::lane_reading(t->name));
   }
   struct Count {
     std::size_t place = 0, last = 0;

@@ -390,22 +390,15 @@ const Break kBreaks[] = {
     // picture (a J cut's lead, an L cut's tail): the sound is split.
     {"JSplitInLead", 'J', false, false, false, {}, {}, 22, "2", -1, 0, {"Ctrl+B"}},
     {"LSplitInTail", 'L', false, false, false, {}, {}, 67, "2", -1, 0, {"Ctrl+B"}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Steps that break a rule today.
-const Break kFaultBreaks[] = {
     // A sound dragged to a new lane beside a sound track named "Audio 1"
     // (the music onto V1 or down below A2, emptying A2; a sound with Link
-    // off below A2): the new lane is named A1, and two lanes read as A1.
+    // off below A2): the new lane reads as no other, not as A1.
     {"MusicDraggedOntoV1", '-', false, true, true, {}, {}, -1, "8", 30, -2, {}},
     {"MusicDownEmptiesA2", '-', true, true, false, {}, {}, -1, "8", 15, 1, {}},
     {"SoundDownLinkOff", '-', true, true, false, {}, {}, -1, "6", 60, 2, {}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Breaks, ::testing::ValuesIn(kFaultBreaks),
+INSTANTIATE_TEST_SUITE_P(Steps, Breaks, ::testing::ValuesIn(kBreaks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 

@@ -461,20 +461,13 @@ const Step kSteps[] = {
     // selected) splits nothing and says why.
     {.name = "CtrlBOffTheSelection", .playhead = 10, .clip = "2", .keys = {"Ctrl+B"}},
     {.name = "JCtrlBLeadLinkOff", .cut = 'J', .playhead = 22, .clip = "2", .keys = {"Ctrl+B"}, .link = false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Round3, Steps3, ::testing::ValuesIn(kSteps),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Steps that break a rule today.
-const Step kFaultSteps[] = {
     // A track typed "A1" beside "Audio 1", or "V1" beside "Video 1", by the
-    // assistant's add_track: two tracks read as A1 (V1).
+    // assistant's add_track: refused, as two tracks would read as A1 (V1).
     {.name = "TypedA1", .calls = {{"add_track", {{"kind", "audio"}, {"name", "A1"}}}}},
     {.name = "TypedV1", .calls = {{"add_track", {{"kind", "video"}, {"name", "V1"}}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Steps3, ::testing::ValuesIn(kFaultSteps),
+INSTANTIATE_TEST_SUITE_P(Round3, Steps3, ::testing::ValuesIn(kSteps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A plan that changes nothing keeps the last plan's Undo ------------------------------

@@ -24,7 +24,8 @@ struct TrackFlags {
 // A new track. Each nameless track of its kind is first named as its header
 // reads, so that the new one renumbers none of them; a blank `name` gives
 // the new track its kind's name with the number one past the tracks of the
-// kind, or the first number after it that no header shows (V1, A2, ...).
+// kind, or the first number after it that no header reads as (V1, A2, ...;
+// a header "Audio 1" reads as A1, see vm::lane_reading).
 // A new Video track never comes before the main lane (the first Video track
 // in the order): the track the edit was built on keeps the magnet, and one
 // asked for below it goes just above it instead. A `typed` name is the
@@ -39,9 +40,10 @@ std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind,
 // Gives each track that carries a name the program gave (none, or V3, A2,
 // ... as lane_name gives them) the number of its place among the tracks of
 // its kind in the track order, 1, 2, 3, as a nameless track reads; a typed
-// name is kept, and a number that would read as one is passed over. A
-// nameless track that reads right stays nameless. Returns the command that gives the old names back, or none when
-// every name was right. Every edit runs it once done, so no path (a track
+// name is kept, and a number that would read as one ("Audio 2" reads as
+// A2) is passed over. A nameless track that reads right stays nameless.
+// Returns the command that gives the old names back, or none when every
+// name was right. Every edit runs it once done, so no path (a track
 // removed, emptied, added or put back) leaves V1 and V3.
 CommandPtr number_lanes(vm::Timeline& timeline);
 // `order_after`, the whole track order to leave once the track is gone (the
