@@ -520,6 +520,56 @@ TEST(Sandbox, ASlowedJCutSoundNamedItselfSaysItWasCut) {
   EXPECT_EQ(engine.project().clip(vm::ClipId{before})->timeline, (vm::TimeRange{{0, {30, 1}}, {75, {30, 1}}}));
 }
 
+// Under the magnet every edit that carries a J cut's pair left along V1 cuts
+// the lead that would run onto the sound before it, and its line says so as
+// a retime's does; so does a ramp, which cuts the sound to its picture. V1:
+// a [0,90), mid [90,120), b [120,150); A1: a's sound [0,90), then b's
+// [105,150) leading b by half a second.
+TEST(Sandbox, EveryEditThatCutsAJCutsSoundSaysSo) {
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  struct Case {
+    const char* what;
+    std::function<Step(uint64_t mid, uint64_t b)> step;
+    std::string lasts;  // the cut sound's length as the line says it; empty: not checked
+  };
+  const Case cases[] = {
+      {"ripple_delete of the clip before the pair",
+       [](uint64_t mid, uint64_t) { return Step{"ripple_delete", {{"clip", mid}}, ""}; }, "1.00s"},
+      {"remove_clip of the clip before the pair",
+       [](uint64_t mid, uint64_t) { return Step{"remove_clip", {{"clip", mid}}, ""}; }, "1.00s"},
+      {"a trim of the clip before the pair",
+       [](uint64_t mid, uint64_t) {
+         return Step{"trim_clip", {{"clip", mid}, {"start", 3.0}, {"duration", 0.2}}, ""};
+       },
+       "1.20s"},
+      {"a ramp of the pair",
+       [](uint64_t, uint64_t b) { return Step{"set_speed_curve", {{"clip", b}, {"preset", "ramp_up"}}, ""}; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_engine::Engine engine;
+    auto ids = fixture::build(engine);
+    const uint64_t a_sound = add_at(engine, ids, ids.audio, 0, 90);
+    ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{ids.clip}, vm::ClipId{a_sound}}}).ok());
+    const uint64_t mid = add_at(engine, ids, ids.video, 90, 30);
+    const uint64_t b = add_at(engine, ids, ids.video, 120, 30);
+    const uint64_t sound = add_at(engine, ids, ids.audio, 105, 45);
+    ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+    engine.set_edit_rules({true, true});
+    const std::int64_t source_before = engine.project().clip(vm::ClipId{sound})->content.media()->source.duration.value;
+    const Told told = run_steps(engine, {c.step(mid, b)});
+    ASSERT_EQ(told.rows.size(), 1u);
+    const vm::Clip& heard = *engine.project().clip(vm::ClipId{sound});
+    ASSERT_LT(heard.content.media()->source.duration.value, source_before);
+    const std::string said = "clip " + std::to_string(sound) + " now lasts " +
+                             (c.lasts.empty() ? std::string() : c.lasts + " ");
+    const std::size_t at = told.rows[0].find(said);
+    ASSERT_NE(at, std::string::npos) << told.rows[0];
+    EXPECT_NE(told.rows[0].find("(cut to keep in sync with its picture)", at), std::string::npos) << told.rows[0];
+  }
+}
+
 // A track the user asked the assistant to name "V3" keeps that name: the
 // next track the program names counts around it.
 TEST(Sandbox, ATrackNamedLikeTheProgramsOwnKeepsTheNameAsked) {
@@ -536,6 +586,41 @@ TEST(Sandbox, ATrackNamedLikeTheProgramsOwnKeepsTheNameAsked) {
   }
   EXPECT_EQ(pictures, (std::vector<std::string>{"V1", "V3", "V4"}));
   EXPECT_EQ(tl.track_title(vm::TrackId{ids.video}), "V1");
+}
+
+// The assistant's add_track puts the new track after the tracks of its kind
+// (or where it asks, a picture track never below the main track) and moves
+// no other: the order the tracks show in, and the main track, stay.
+TEST(Sandbox, AnAddedTrackLeavesTheOtherTracksInTheirOrder) {
+  namespace vm = vantrel_models;
+  struct Case {
+    const char* kind;
+    std::optional<std::size_t> index;
+    std::vector<std::string> order;  // after, by title ("NEW" the track made)
+  };
+  const Case cases[] = {
+      {"video", std::nullopt, {"A1", "V1", "T1", "S1", "NEW"}},
+      {"audio", std::nullopt, {"A1", "NEW", "V1", "T1", "S1"}},
+      {"text", std::nullopt, {"A1", "V1", "T1", "S1", "NEW"}},
+      {"video", 0, {"A1", "V1", "NEW", "T1", "S1"}},
+      {"audio", 9, {"A1", "NEW", "V1", "T1", "S1"}},
+      {"sticker", 0, {"A1", "NEW", "V1", "T1", "S1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.index ? " at " + std::to_string(*c.index) : ""));
+    vantrel_engine::Engine engine;
+    fixture::build(engine);
+    const auto main = vantrel_engine::action::arrange::main_lane(engine.project().timeline);
+    json args{{"kind", c.kind}, {"name", "NEW"}};
+    if (c.index) args["index"] = *c.index;
+    const Told told = run_steps(engine, {{"add_track", args, ""}});
+    ASSERT_EQ(told.plan.size(), 1u);
+    const vm::Timeline& tl = engine.project().timeline;
+    std::vector<std::string> order;
+    for (vm::TrackId id : tl.order) order.push_back(tl.track_title(id));
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(vantrel_engine::action::arrange::main_lane(tl), main);
+  }
 }
 
 // With linkage an edit of a picture reaches its sound on another track, and

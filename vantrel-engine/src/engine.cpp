@@ -48,6 +48,7 @@ EditContext Engine::context(bool dry_run) {
 void Engine::put_project(vm::Project project) {
   project_ = std::move(project);
   history_.clear();
+  cut_sounds_.clear();
   group_ids_.reset();
   group_revision_.reset();
   lent_ = {};
@@ -202,6 +203,8 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   const bool judged = edit && !dry_run && !history_.group_open();
   const auto main_before = action::arrange::main_lane(project_.timeline);
   EditContext ctx = context(dry_run);
+  std::vector<vm::ClipId> cut;
+  if (!dry_run) ctx.cut_sounds = &cut;
   auto dispatched = dispatch(std::move(action), ctx);
   if (!dispatched) {
     if (!dry_run) {
@@ -248,7 +251,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   // A change with no inverse stays when the group is rolled back: the
   // project is then not the one the group began with.
   if (history_.group_open() && revision_ != revision_before && !done.inverse) group_revision_.reset();
-  if (done.inverse) history_.record(std::move(done.inverse));
+  if (done.inverse) {
+    cut_sounds_.insert(cut_sounds_.end(), cut.begin(), cut.end());
+    history_.record(std::move(done.inverse));
+  }
   // An edit that leaves another track the main lane (the first one
   // removed, or emptied and taken away) may leave a lane with gaps there.
   // Inside a group the edits that follow still run under the magnet the
@@ -356,6 +362,7 @@ bool Engine::commit_group() {
 }
 
 void Engine::rollback_group() {
+  cut_sounds_.clear();
   std::optional<vm::Project> base = history_.take_group_base();
   std::vector<CommandPtr> commands = history_.take_group();
   const std::optional<vm::NextIds> ids = std::exchange(group_ids_, std::nullopt);

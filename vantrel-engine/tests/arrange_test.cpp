@@ -2041,6 +2041,62 @@ TEST(LinkedEdits, ARampedJOrLCutKeepsItsSoundInStepWithItsPicture) {
   }
 }
 
+// A J or L cut's sound shorter than its picture (it ends before the
+// picture does, or starts after it) ramped with its picture is kept in step
+// as a longer one is: cut to the ticks it shares with its picture, it
+// follows the picture's time map there, so that at every tick it plays the
+// source the picture shows, from the picture's start (J) or to its end (L).
+TEST(LinkedEdits, ARampedPairsSoundShorterThanItsPictureStaysInStep) {
+  struct Case {
+    const char* what;
+    bool j_cut;
+    const char* preset;
+  };
+  const Case cases[] = {
+      {"J, montage", true, "montage"},
+      {"J, ramped up", true, "ramp_up"},
+      {"L, montage", false, "montage"},
+      {"L, ramped down", false, "ramp_down"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    // b lies at [96,144): its sound from 24 ticks before it to 24 before its
+    // end, or from 24 ticks into it to 24 past its end.
+    if (c.j_cut) {
+      const vm::ClipId a_sound = s.add(s.audio, 0, 0, 72);
+      apply_ok(s.engine, Action::LinkClips{{s.a, a_sound}});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 48)});
+    } else {
+      apply_ok(s.engine, Action::TrimClip{s.c_sound, span(168, 24)});
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(120, 48)});
+    }
+    s.engine.set_edit_rules({true, true});
+    const vm::Project before = s.project();
+    const auto curve = vm::speed_curve_preset(c.preset);
+    ASSERT_TRUE(curve);
+    apply_ok(s.engine, Action::SetSpeedCurve{s.b, *curve});
+    const vm::Clip& picture = *s.project().clip(s.b);
+    const vm::Clip& sound = *s.project().clip(s.b_sound);
+    ASSERT_TRUE(picture.ramped());
+    EXPECT_TRUE(packed(s.project(), s.video));
+    ASSERT_GT(sound.timeline.duration.value, 0);
+    EXPECT_LT(sound.timeline.duration.value, picture.timeline.duration.value);
+    if (c.j_cut) {
+      EXPECT_EQ(sound.timeline.start.value, picture.timeline.start.value);
+    } else {
+      EXPECT_EQ(sound.timeline.end_value(), picture.timeline.end_value());
+    }
+    for (int64_t t = sound.timeline.start.value; t < sound.timeline.end_value(); ++t) {
+      const auto shown = picture.source_time_at(at(t));
+      const auto played = sound.source_time_at(at(t));
+      ASSERT_TRUE(shown && *shown && played && *played) << "tick " << t;
+      EXPECT_EQ(**played, **shown) << "tick " << t;
+    }
+    s.undo_and_redo(before);
+  }
+}
+
 // A J cut whose lead is not a whole number of ticks at the new speed (23
 // source frames at 2x, or at 3x) loses what is left over of its lead: its
 // sound starts on the tick where it plays in step with its picture, plays

@@ -152,9 +152,8 @@ struct Aftermath {
     bool operator==(const Place&) const = default;
   };
   std::optional<Place> placed;
-  // The clip the command retimed plays less of its source than before: a
-  // sound kept in sync with its picture, cut where it would run onto the
-  // clip beside it (said as a partner's cut is).
+  // The clip the command names was cut to keep its sound in step with its
+  // picture (said as a partner's cut is).
   bool own_cut = false;
   std::vector<std::uint64_t> tracks_removed;
   // A track the command removed: the clips it held, which went with it.
@@ -190,8 +189,9 @@ struct Aftermath {
   struct Resized {
     std::uint64_t clip = 0;
     double seconds = 0.0;
-    // Less of its source plays than before: a sound kept in sync with its
-    // retimed picture, cut where it would run onto the clip beside it.
+    // The edit cut it to keep its sound in step with its picture: where it
+    // would run onto the clip beside it (a retime, a ripple), to a ramped
+    // picture's span, or to the whole ticks of a retimed lead.
     bool cut = false;
     bool operator==(const Resized&) const = default;
   };

@@ -67,7 +67,7 @@ std::string start_why(double asked, const std::optional<Aftermath::Place>& place
   return placed ? where_it_went(secs(asked), *placed, pushed) : std::string();
 }
 
-// What a retimed sound kept in sync with its picture was cut for: where it
+// What a sound an edit kept in sync with its picture was cut for: where it
 // would run onto the clip beside it, to the span of its ramped picture, or to
 // the whole ticks of a retimed lead.
 constexpr const char* kCutInSync = " (cut to keep in sync with its picture)";

@@ -28,11 +28,13 @@ CreatedEntity created_from(const TimelineChange& change) {
   return {};
 }
 
-// An accepted command's change, and whether the magnet took the clip an
-// add_clip or move_clip put onto the main track in at a cut.
+// An accepted command's change, whether the magnet took the clip an
+// add_clip or move_clip put onto the main track in at a cut, and the clips
+// the edit cut to keep a sound in step with its picture.
 struct Checked {
   TimelineChange change;
   bool at_a_cut = false;
+  std::vector<vm::ClipId> cut = {};
 };
 
 // A refusal: the text the model reads, and the engine's error where the
@@ -57,12 +59,13 @@ vantrel_common::Result<Checked, Refused> apply_checked(vantrel_engine::Engine& e
     at_a_cut = std::holds_alternative<wire::AddClip>(command.value) ||
                (std::holds_alternative<wire::RippleInsert>(command.value) && onto_main);
   }
+  (void)engine.take_cut_sounds();
   auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
   // What the model reads names tracks as their headers show them.
   if (!outcome) return Err{Refused{outcome.error().to_string(engine.project().timeline), outcome.error()}};
   if (!outcome->is<ActionOutcome::Edited>())
     return Err{Refused{"unexpected engine outcome: " + outcome->debug_string(), std::nullopt}};
-  return Checked{outcome->as<ActionOutcome::Edited>().change, at_a_cut};
+  return Checked{outcome->as<ActionOutcome::Edited>().change, at_a_cut, engine.take_cut_sounds()};
 }
 
 // The tracks, transitions and clips before an edit, to tell what it moved
@@ -72,17 +75,14 @@ struct Before {
   vm::TrackTransitions transitions;
   std::unordered_map<vm::ClipId, vm::TimeRange> clips;
   std::unordered_map<vm::ClipId, vm::TrackId> track_of;
-  // How much of its source each media clip plays.
-  std::unordered_map<vm::ClipId, int64_t> source_length;
 };
 
 Before before_edit(const vm::Project& p) {
-  Before out{p.timeline.order, p.snapshot_transitions(), {}, {}, {}};
+  Before out{p.timeline.order, p.snapshot_transitions(), {}, {}};
   for (const auto& [id, track] : p.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
       out.clips.emplace(c->id, c->timeline);
       out.track_of.emplace(c->id, id);
-      if (const auto* m = c->content.media()) out.source_length.emplace(c->id, m->source.duration.value);
     }
   }
   return out;
@@ -116,11 +116,10 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   std::vector<std::tuple<std::uint64_t, int64_t, bool>> resized;
   for (const auto& [id, track] : after.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
-      const auto source = before.source_length.find(c->id);
-      // Less of its source plays than before: a sound kept in sync with
-      // its retimed picture, cut where it would run onto the clip beside it.
-      const bool cut = std::holds_alternative<wire::SetClipSpeed>(command.value) &&
-                       source != before.source_length.end() && vm::plays_less_of_its_source(*c, source->second);
+      // A sound kept in step with its picture: cut where it would run onto
+      // the clip beside it (a retime, a ripple), to a ramped picture's span,
+      // or to the whole ticks of a retimed lead.
+      const bool cut = std::find(done.cut.begin(), done.cut.end(), c->id) != done.cut.end();
       if (theirs(c->id)) {
         if (c->id == own && cut) out.own_cut = true;
         continue;

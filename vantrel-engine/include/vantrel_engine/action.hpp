@@ -235,6 +235,11 @@ struct Action {
     };
     std::vector<Copy> copies;
     bool insert = false;
+    // The transitions between two of the clips copied, named by the ids
+    // `copies` give those clips, each as long as it was in ticks of their
+    // rate: each joins the two copies where they meet, as long in time as
+    // it was, no longer than the shorter of them.
+    std::vector<vm::Transition> transitions = {};
   };
   // The clip taken away, with linkage its link group too; under the magnet
   // the main lane closes up behind it, as a deletion in the window does.

@@ -171,6 +171,11 @@ class Engine {
   uint64_t refusals() const { return refusals_; }
   // Why apply refused the last action it refused (none before the first).
   const std::optional<EngineError>& last_refusal() const { return last_refusal_; }
+  // The clips the edits applied since the last call cut to keep a sound in
+  // step with its picture, in the order cut (see EditContext::cut_sounds);
+  // a rollback of the group they were made in, or another project, forgets
+  // them. Undo and redo cut nothing.
+  std::vector<vm::ClipId> take_cut_sounds() { return std::exchange(cut_sounds_, {}); }
 
   // Media resources (frame cache, GPU, compositor, decoders), attached once
   // they exist; null until then.
@@ -265,6 +270,7 @@ class Engine {
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;
   std::optional<EngineError> last_refusal_;
+  std::vector<vm::ClipId> cut_sounds_;
   EditRules rules_;
   // The history steps that turned the magnet on with their pack.
   std::set<uint64_t> magnet_steps_;

@@ -54,6 +54,11 @@ struct EditContext {
   // What a handler reaches beyond the clips it names. Undo, redo and a
   // rollback run with none: every inverse puts back what it holds.
   EditRules rules{};
+  // Where an edit puts the clips it cut to keep a sound in step with its
+  // picture (a lead or tail that would run onto the clip beside it, a
+  // ramped pair's sound cut to its picture, a lead rounded to whole ticks);
+  // null where no one asks.
+  std::vector<vantrel_models::ClipId>* cut_sounds = nullptr;
 };
 
 class EditCommand;

@@ -383,10 +383,19 @@ class Arrangement {
     if (t == nullptr) return std::nullopt;
     if (auto e = cut_to_span(project_, scratch, t->kind, c, floor, ceiling)) return e;
     put(now->first, std::move(c), entries_.at(id).why);
+    cut_in_step(id);
     return std::nullopt;
+  }
+  // The clip was cut to keep its sound in step with its picture: said by
+  // the edit (EditContext::cut_sounds) when less of its source plays for it.
+  void cut_in_step(vm::ClipId id) {
+    if (std::find(cut_.begin(), cut_.end(), id) == cut_.end()) cut_.push_back(id);
   }
   // `copy` is a new clip of the edit, a copy of `original`.
   void copied(vm::ClipId original, vm::ClipId copy) { copies_[original].push_back(copy); }
+  // A transition the edit puts between two of its clips, where they meet on
+  // one track with no transition at that cut yet.
+  void join(vm::Transition transition) { joins_.push_back(std::move(transition)); }
 
   // Whether `range` of `track` is free as the edit leaves it, but for `except`.
   bool free_on(vm::TrackId track, const vm::TimeRange& range, vm::ClipId except) const {
@@ -473,19 +482,46 @@ class Arrangement {
       if (project_.clip(clip.id) != nullptr) before.push_back(clip.id);
     }
     std::optional<vm::TrackTransitions> transitions;
-    if (ctx.project.has_transitions()) transitions = ctx.project.snapshot_transitions();
+    if (ctx.project.has_transitions() || !joins_.empty()) transitions = ctx.project.snapshot_transitions();
     std::vector<vm::ClipId> after = ids_of(put);
     std::unordered_set<vm::ClipId> resized;
     for (const auto& [track, clip] : put) {
       const vm::Clip* was = project_.clip(clip.id);
       if (was != nullptr && was->timeline.duration.value != clip.timeline.duration.value) resized.insert(clip.id);
     }
+    // A clip it cut that still plays less of its source than before (a new
+    // copy: than the clip it copies).
+    std::vector<vm::ClipId> cut;
+    for (vm::ClipId id : cut_) {
+      const auto now = std::find_if(put.begin(), put.end(), [&](const auto& p) { return p.second.id == id; });
+      if (now == put.end() || now->second.content.media() == nullptr) continue;
+      const vm::Clip* was = project_.clip(id);
+      const auto* source = was != nullptr ? was->content.media() : nullptr;
+      if (was != nullptr &&
+          (source == nullptr || !vm::plays_less_of_its_source(now->second, source->source.duration.value))) {
+        continue;
+      }
+      cut.push_back(id);
+    }
     RestoreClipsCommand::Placed was;
     if (auto e = swap_clips(ctx.project, std::move(put), before, was)) return engine_error(std::move(*e));
+    if (ctx.cut_sounds != nullptr) ctx.cut_sounds->insert(ctx.cut_sounds->end(), cut.begin(), cut.end());
     // A transition lasts only while its two clips meet, and no longer than
     // the shorter of them once the edit has changed either's length.
     if (transitions) {
       carry_transitions(ctx.project, copies_, resized);
+      for (vm::Transition& tr : joins_) {
+        const auto track = ctx.project.timeline.track_of_clip(tr.left);
+        vm::Track* t = track ? ctx.project.timeline.track(*track) : nullptr;
+        if (t == nullptr || !std::as_const(*t).clips_abut(tr.left, tr.right) ||
+            std::as_const(*t).transition_from(tr.left) != nullptr ||
+            std::ranges::any_of(t->transitions, [&](const vm::Transition& o) { return o.right == tr.right; })) {
+          continue;
+        }
+        resized.insert(tr.left);
+        resized.insert(tr.right);
+        t->transitions.push_back(std::move(tr));
+      }
       ctx.project.prune_transitions();
       fit_transitions(ctx.project, resized);
     }
@@ -614,6 +650,7 @@ class Arrangement {
       const vm::Track* t = project_.timeline.track(e.track);
       if (t == nullptr) continue;
       if (auto err = cut_to_span(project_, scratch, t->kind, *e.clip, floor, range.end_value())) return err;
+      cut_in_step(id);
     }
     return std::nullopt;
   }
@@ -701,8 +738,10 @@ class Arrangement {
   std::unordered_map<vm::ClipId, Entry> entries_;
   std::vector<vm::ClipId> order_;
   std::unordered_map<vm::ClipId, std::vector<vm::ClipId>> copies_;
+  std::vector<vm::Transition> joins_;
   std::unordered_map<vm::TrackId, int64_t> rippled_;
   std::unordered_set<vm::ClipId> to_partners_;
+  std::vector<vm::ClipId> cut_;
   std::optional<EngineError> error_;
   mutable std::optional<std::unordered_map<vm::LinkId, std::vector<vm::ClipId>>> groups_;
 };
@@ -1079,9 +1118,13 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
 // speeds than its picture over the ticks both play. Where a ramp is asked
 // for (or left) on such a pair, the sound is cut to the ticks it shares with
 // its picture and given the picture's retime there: it follows the picture's
-// time map and starts and ends with it. None where no ramp is involved, the
-// sound lies where its picture does already, or it does not cover its
-// picture's span (a sound shorter than its picture keeps its own form).
+// time map and starts and ends with it. A sound shorter than its picture
+// (ending before it, or starting after it) is so ramped across its
+// picture's span and then cut to the ticks that play what it shared with
+// the picture: it starts (J) or ends (L) with the picture and plays in step
+// with it. None where no ramp is involved, the sound lies where its picture
+// does already, it shares no tick with it, or its source cannot reach across
+// the picture's span (it keeps its own form).
 std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
     const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
     const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
@@ -1092,15 +1135,51 @@ std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
   const int64_t a = v->timeline.start.value, b = v->timeline.end_value();
   const int64_t sa = s->timeline.start.value, sb = s->timeline.end_value();
   if (sa == a && sb == b) return std::nullopt;
-  if (sa > a || sb < b) return std::nullopt;
+  const int64_t shared_start = std::max(sa, a), shared_end = std::min(sb, b);
+  if (shared_start >= shared_end) return std::nullopt;
+  const bool covers = sa <= a && sb >= b;
+  const vm::Rational rate = p.timeline.frame_rate;
   vm::Project scratch = p;
-  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, p.timeline.frame_rate}, {b - a, p.timeline.frame_rate}});
-      !cut) {
+  // Grown across the picture's span, a shorter sound must not meet the
+  // clips beside it on its track.
+  const auto own_track = p.timeline.track_of_clip(sound);
+  if (!covers && own_track) {
+    for (const vm::Clip* other : p.timeline.track(*own_track)->sorted_clips()) {
+      if (other->id != sound) scratch.timeline.remove_clip(other->id);
+    }
+  }
+  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, rate}, {b - a, rate}}); !cut) {
+    if (!covers) return std::nullopt;
     return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
   }
+  const vm::Clip across = *scratch.clip(sound);
   auto next = form(scratch, sound);
   if (!next) return next;
   next->timeline.start = picture_now.timeline.start;
+  if (covers) return next;
+  // The ticks of the ramped sound from where it reaches what it played at
+  // the first tick it shared with its picture to where it reaches what it
+  // played after the last.
+  int64_t from = 0, to = next->timeline.duration.value;
+  if (shared_start > a) {
+    const auto seconds = source_seconds(across, shared_start);
+    const auto tick = seconds ? tick_reaching(*next, *seconds) : std::nullopt;
+    if (!tick) return std::nullopt;
+    from = *tick;
+  }
+  if (shared_end < b) {
+    const auto seconds = source_seconds(across, shared_end);
+    const auto tick = seconds ? tick_reaching(*next, *seconds) : std::nullopt;
+    if (!tick) return std::nullopt;
+    to = *tick;
+  }
+  if (to <= from || !own_track) return std::nullopt;
+  const int64_t start = next->timeline.start.value;
+  std::optional<vm::Project> held;
+  if (auto e = cut_to_span(p, held, p.timeline.track(*own_track)->kind, *next, start + from, start + to)) {
+    if (e->is<vm::ProjectError>()) return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{e->as<vm::ProjectError>()}};
+    return std::nullopt;
+  }
   return next;
 }
 
@@ -1210,12 +1289,14 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     if (auto cut = ramped_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
       if (!*cut) return model_error(std::move(*cut).error());
       forms[k] = std::move(*cut).value();
+      a.cut_in_step(targets[k]);
       sync(k, *picture);
       continue;
     }
     if (auto lead = lead_in_step(ctx.project, targets[k], targets[*picture], forms[*picture], form)) {
       if (!*lead) return model_error(std::move(*lead).error());
       forms[k] = std::move(*lead).value();
+      a.cut_in_step(targets[k]);
       sync(k, *picture);
       continue;
     }
@@ -1831,7 +1912,9 @@ namespace {
 // the picture's span, so the pair goes in as long as its picture and the
 // lead runs into nothing on its track; where the tail of a sound before the
 // cut (an L cut's own) still lies, the copy starts after it.
-std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId main, RestoreClipsCommand::Placed& made) {
+// The copies so cut go into `fitted`.
+std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId main, RestoreClipsCommand::Placed& made,
+                                           std::vector<vm::ClipId>& fitted) {
   std::unordered_map<vm::LinkId, vm::TimeRange> pictures;
   std::optional<int64_t> cut;
   for (const auto& [track, c] : made) {
@@ -1856,13 +1939,14 @@ std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId mai
     }
     if (end <= start || (start == c.timeline.start.value && end == c.timeline.end_value())) continue;
     if (auto e = cut_to_span(p, scratch, p.timeline.track(track)->kind, c, start, end)) return e;
+    fitted.push_back(c.id);
   }
   return std::nullopt;
 }
 }  // namespace
 
 EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& given,
-                                             bool insert) {
+                                             bool insert, const std::vector<vm::Transition>& transitions) {
   const vm::Project& p = ctx.project;
   const vm::Timeline& tl = p.timeline;
   if (given.empty()) return model_error(vm::ProjectError::InvalidTimeRange{});
@@ -1955,7 +2039,9 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
         if (by && *by != 0) made[i].second.timeline.start.value += *by;
       }
     }
-    if (auto e = fit_to_pictures(p, *main, made)) return engine_error(std::move(*e));
+    std::vector<vm::ClipId> cut;
+    if (auto e = fit_to_pictures(p, *main, made, cut)) return engine_error(std::move(*e));
+    for (vm::ClipId id : cut) a.cut_in_step(id);
     for (const auto& [track, c] : made) {
       if (c.timeline.start.value < 0) return model_error(vm::ProjectError::InvalidTimeRange{});
     }
@@ -1973,6 +2059,22 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   }
   const vm::ClipId first = made.front().second.id;
   for (std::size_t i = 0; i < made.size(); ++i) a.copied(copies[i].clip.id, made[i].second.id);
+  // A copy is the clip: a transition between two clips copied joins their
+  // copies, its length taken to this timeline's rate as the clips' are.
+  for (const vm::Transition& tr : transitions) {
+    std::optional<std::size_t> l, r;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (given[i].clip.id == tr.left && !l) l = i;
+      if (given[i].clip.id == tr.right && !r) r = i;
+    }
+    if (!l || !r || *l == *r || made[*l].first != made[*r].first) continue;
+    const vm::Rational from = given[*l].clip.timeline.start.rate;
+    int64_t duration = tr.duration;
+    if (from.positive() && !(from == tl.frame_rate)) {
+      duration = vm::RationalTime{tr.duration, from}.rescale(tl.frame_rate).value;
+    }
+    a.join(vm::Transition{made[*l].second.id, made[*r].second.id, tr.transition_id, std::max<int64_t>(duration, 1)});
+  }
   for (auto& [track, c] : made) a.put(track, std::move(c));
   auto done = std::move(a).commit(ctx);
   if (!done) return Err<EngineError>{std::move(done).error()};

@@ -191,7 +191,7 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveToNewLane&& a) {
   return created<vm::TrackId, TC::CreatedTrack>(action::arrange::move_to_new_lane(ctx, a.clip, a.index, a.position));
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::AddCopies&& a) {
-  return created<vm::ClipId, TC::Created>(action::arrange::add_copies(ctx, a.copies, a.insert));
+  return created<vm::ClipId, TC::Created>(action::arrange::add_copies(ctx, a.copies, a.insert, a.transitions));
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveClip&& a) {
   return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::MainLane),

@@ -79,25 +79,6 @@ bool checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, con
 }
 }  // namespace
 
-SourceLengths source_lengths(const ve::Engine& engine, const std::vector<vm::ClipId>& clips) {
-  SourceLengths out;
-  for (vm::ClipId id : clips) {
-    const vm::Clip* clip = engine.project().clip(id);
-    if (clip != nullptr && clip->content.media() != nullptr) {
-      out.emplace_back(id, clip->content.media()->source.duration.value);
-    }
-  }
-  return out;
-}
-
-SourceLengths source_lengths(const ve::Engine& engine) {
-  std::vector<vm::ClipId> clips;
-  for (const auto& [id, track] : engine.project().timeline.tracks) {
-    for (const vm::Clip* c : track.sorted_clips()) clips.push_back(c->id);
-  }
-  return source_lengths(engine, clips);
-}
-
 namespace {
 // Whether a clip of the clip's track ends where it starts or starts where
 // it ends.
@@ -113,19 +94,13 @@ bool meets_another(const vm::Project& p, const vm::Clip& clip) {
   }
   return false;
 }
-
-// The source lengths of the clips a retime of `id` reaches (the linked ones
-// with Link on).
-SourceLengths retimed_sources(WorkerState& w, vm::ClipId id) {
-  return source_lengths(w.engine, w.flags.linkage ? linked_targets(w.engine, id) : std::vector<vm::ClipId>{id});
-}
 }  // namespace
 
-void tell_cut_sound(WorkerState& w, const SourceLengths& before, const CutReason& why) {
+void tell_cut_sound(WorkerState& w, const std::vector<vm::ClipId>& cut, const CutReason& why) {
   const vm::Project& p = w.engine.project();
-  for (const auto& [m, length] : before) {
+  for (vm::ClipId m : cut) {
     const vm::Clip* clip = p.clip(m);
-    if (clip == nullptr || !vm::plays_less_of_its_source(*clip, length)) continue;
+    if (clip == nullptr) continue;
     const auto track = p.timeline.track_of_clip(m);
     if (!track) continue;
     const vm::Rational rate = p.timeline.frame_rate;
@@ -133,8 +108,8 @@ void tell_cut_sound(WorkerState& w, const SourceLengths& before, const CutReason
         rate.num > 0 ? static_cast<double>(clip->timeline.duration.value) * rate.den / rate.num : 0.0;
     const std::string title = p.timeline.track_title(*track);
     const bool beside = meets_another(p, *clip);
-    if (why) {
-      tell(w, why(seconds, title, beside));
+    if (auto worded = why ? why(m, seconds, title, beside) : std::nullopt) {
+      tell(w, std::move(*worded));
     } else if (beside) {
       tell(w, fmt::format("Its sound was cut to {:.2f} s to keep in sync with its picture: it would have run onto "
                           "the clip beside it on track {}",
@@ -153,11 +128,10 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   if (!id) return;
   const vm::Rational speed{c.num, c.den};
   // A retime keeps each clip's source; a sound whose lead or tail, kept in
-  // sync with its picture, would run onto the sound beside it is cut there.
-  const SourceLengths sources = retimed_sources(w, *id);
+  // sync with its picture, would run onto the sound beside it is cut there
+  // (the dispatcher says so).
   auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
-  tell_cut_sound(w, sources);
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
   publish_projection(w);
@@ -187,13 +161,24 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
   if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
   // A J or L cut's sound ramped with its picture is cut to the picture's
   // span, where it follows the picture's ramp: said, as the lead or tail goes.
-  const SourceLengths sources = retimed_sources(w, *id);
+  // A later pair's lead the ramp's ripple cuts is said as any ripple's.
+  const std::vector<vm::ClipId> ramped =
+      w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id};
   auto n = linked_edit(w, *id, "set speed curve failed: ", ve::Action::SetSpeedCurve{*id, std::move(curve)});
   if (!n) return;
-  tell_cut_sound(w, sources, [](double seconds, const std::string&, bool) {
-    return fmt::format("Its sound was cut to {:.2f} s, the length of its picture, to keep in sync with the ramp",
-                       seconds);
-  });
+  tell_cut_sound(w, w.engine.take_cut_sounds(),
+                 [&](vm::ClipId clip, double seconds, const std::string&, bool) -> std::optional<std::string> {
+                   if (std::find(ramped.begin(), ramped.end(), clip) == ramped.end()) return std::nullopt;
+                   // A sound shorter than its picture keeps the part it shares.
+                   const vm::Project& p = w.engine.project();
+                   const vm::Clip* cut = p.clip(clip);
+                   const bool whole = std::any_of(ramped.begin(), ramped.end(), [&](vm::ClipId r) {
+                     const vm::Clip* c = p.clip(r);
+                     return r != clip && c != nullptr && cut != nullptr && c->timeline == cut->timeline;
+                   });
+                   return fmt::format("Its sound was cut to {:.2f} s, {}, to keep in sync with the ramp", seconds,
+                                      whole ? "the length of its picture" : "the part it shares with its picture");
+                 });
   VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
             {"clips", *n});
   publish_projection(w);

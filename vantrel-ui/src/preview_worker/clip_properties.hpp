@@ -4,25 +4,24 @@
 // Threads: the preview worker thread (see state.hpp).
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "vantrel_ui/preview_worker/state.hpp"
 
 namespace vantrel_ui::preview_worker {
 
-// The source lengths of media clips before an edit that keeps each sound in
-// sync with its picture: a sound whose lead or tail would then run onto the
-// clip beside it is cut there (a retime, the magnet's pack), and the window
-// is told of the first one cut (tell_cut_sound).
-using SourceLengths = std::vector<std::pair<vm::ClipId, std::int64_t>>;
-SourceLengths source_lengths(const ve::Engine& engine, const std::vector<vm::ClipId>& clips);
-// Of every media clip of the project.
-SourceLengths source_lengths(const ve::Engine& engine);
-// `why` words the notice from the cut sound's length in seconds, its track's
-// title and whether it now meets a clip beside it; without it, the notice
-// says the sound would have run onto that clip, where it meets one.
-using CutReason = std::function<std::string(double, const std::string&, bool)>;
-void tell_cut_sound(WorkerState& w, const SourceLengths& before, const CutReason& why = {});
+// An edit that keeps each sound in step with its picture cuts a sound whose
+// lead or tail would run onto the clip beside it (a retime, a ramp, a
+// ripple, the magnet's pack, a copy put in at a cut): the window is told of
+// the first clip the engine cut (`cut`, from Engine::take_cut_sounds).
+// `why` words the notice from the clip, its length in seconds, its track's
+// title and whether it now meets a clip beside it; without it, or where it
+// gives none, the notice says the sound would have run onto that clip, where
+// it meets one.
+using CutReason = std::function<std::optional<std::string>(vm::ClipId, double, const std::string&, bool)>;
+void tell_cut_sound(WorkerState& w, const std::vector<vm::ClipId>& cut, const CutReason& why = {});
 
 void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c);
 void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c);

@@ -41,6 +41,16 @@ std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::v
     block.entries.push_back(std::move(entry));
   }
   if (block.entries.empty()) return std::nullopt;
+  // A transition between two of the clips copied goes with them.
+  for (auto& e : block.entries) {
+    const vm::Track* track = tl.track(e.track);
+    const vm::Transition* tr = track ? track->transition_from(e.clip.id) : nullptr;
+    if (tr == nullptr) continue;
+    if (std::any_of(block.entries.begin(), block.entries.end(),
+                    [&](const ClipboardEntry& o) { return o.clip.id == tr->right && o.track == e.track; })) {
+      e.fade = *tr;
+    }
+  }
   // offset holds the start until the origin is known
   std::stable_sort(block.entries.begin(), block.entries.end(),
                    [](const ClipboardEntry& a, const ClipboardEntry& b) { return a.offset < b.offset; });
@@ -62,6 +72,7 @@ vantrel_common::Result<vm::ClipId, std::string> add_copies(ve::Engine& engine, c
     vm::Clip copy = p.entry->clip;
     copy.timeline.start = vm::RationalTime{p.start + shift, rate};
     add.copies.push_back({p.track, std::move(copy)});
+    if (p.entry->fade) add.transitions.push_back(*p.entry->fade);
   }
   auto r = engine.apply(std::move(add));
   if (!r) return vantrel_common::Err(said(engine, r.error()));
@@ -195,6 +206,11 @@ std::vector<ClipboardEntry> entries_here(WorkerState& w, const std::vector<Clipb
       here.clip = std::move(at).value();
       here.length = here.clip.timeline.duration.value;
       here.offset = here.clip.timeline.start.value - origin.rescale(rate).value;
+      // Its fade into the next copy lasts as long in time.
+      if (here.fade) {
+        here.fade->duration = std::max<std::int64_t>(
+            vm::RationalTime{e.fade->duration, e.clip.timeline.start.rate}.rescale(rate).value, 1);
+      }
     }
     if (auto* m = here.clip.content.media(); m != nullptr && e.media) {
       auto it = found.find(m->media);

@@ -250,6 +250,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   }
   const bool edit = edits_clips(command);
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
+  // Only what this command cuts is its to say.
+  (void)w.engine.take_cut_sounds();
   // Every edit follows the session's switches as they stand now.
   w.engine.set_edit_rules(edit_rules(w.flags));
   // A transition the edit takes away when it removes neither of its clips is
@@ -347,12 +349,9 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             // Turned on, it packs the main track in the same undo step; a
             // pack refused leaves it off (follow_magnet tells the window).
             // A pair's sound the pack cuts to keep it in sync is said as a
-            // retime's is.
-            const SourceLengths sources = c.on ? source_lengths(w.engine) : SourceLengths{};
+            // retime's is (below).
             if (auto r = w.engine.set_magnet(c.on); !r) {
               VLOG_ERROR(kTarget, "magnet pack failed: " + said(w.engine, r.error()));
-            } else {
-              tell_cut_sound(w, sources);
             }
             VLOG_INFO(kTarget, "main-track magnet toggled", {"asked", c.on}, {"enabled", w.engine.edit_rules().magnet});
             publish_projection(w);
@@ -407,6 +406,11 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   if (w.projections == published && ((edit && w.engine.refusals() != refused) || window_waits_for(command))) {
     publish_projection(w);
   }
+  // Whatever the edit (a Delete, a trim, a move, a paste or Ctrl+D at a
+  // cut, a retime, the Magnet's pack), a pair's sound it cut to keep in step
+  // with its picture is said in the same words.
+  const std::vector<vm::ClipId> cut = w.engine.take_cut_sounds();
+  if (edit || command.is<C::SetMagnet>()) tell_cut_sound(w, cut);
   if (transitions) tell_lost_transitions(w, *transitions);
   follow_magnet(w, command);
   tell_window(w, command, refused);

@@ -521,6 +521,71 @@ TEST(WorkerClipboard, TouchingCopiesFromAnotherRateStillTouch) {
   EXPECT_EQ(p.spans, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 26}, {26, 74}}));
 }
 
+// A copy is the clip: two clips joined by a Cross Fade, copied and pasted
+// (into the same project, or one at another rate), or duplicated, come with
+// the fade between them, as long in seconds as it was and no longer than the
+// copies it joins.
+TEST(WorkerClipboard, TwoCopiedClipsComeWithTheFadeBetweenThem) {
+  struct Case {
+    const char* what;
+    vm::Rational to;  // the pasting project's rate; {0, 1}: Ctrl+D in the same one
+    std::int64_t fade;  // ticks at 30 fps
+    std::int64_t lasts;  // the copies' fade, in ticks at `to`
+  };
+  const Case cases[] = {
+      {"pasted into the same project", {30, 1}, 10, 10},
+      {"duplicated", {0, 1}, 10, 10},
+      {"pasted at 24 fps", {24, 1}, 10, 8},
+      {"pasted at 60 fps", {60, 1}, 10, 20},
+      {"a fade as long as the shorter clip, at 24 fps", {24, 1}, 24, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.magnet = false;
+    const vm::TrackId lane = f.track(vm::TrackKind::Video, "V1");
+    const vm::ClipId a = f.solid(lane, 0, 40), b = f.solid(lane, 40, 24);
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{a, "crossfade"}));
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTransition{a, c.fade}));
+    ASSERT_EQ(f.project().timeline.track(lane)->transition_from(a)->duration, c.fade);
+    const std::vector<std::string> ids{WorkerFixture::id(a), WorkerFixture::id(b)};
+    if (c.to.num == 0) {
+      pw::dispatch(f.w, WorkerFixture::by_user(C{C::Duplicate{ids}}));
+    } else {
+      pw::dispatch(f.w, C{C::Copy{ids}});
+      if (!(c.to == vm::Rational{30, 1})) {
+        vm::Project other = vm::Project::new_("to", c.to.num, c.to.den);
+        for (const auto& [id, media] : f.project().media_iter()) other.insert_media(media);
+        f.engine.replace_project(std::move(other));
+        (void)f.track(vm::TrackKind::Video, "V1");
+      }
+      pw::dispatch(f.w, WorkerFixture::by_user(C{C::Paste{300}}));
+    }
+    EXPECT_TRUE(f.port->snapshot().errors.empty()) << f.port->snapshot().errors.front();
+    const vm::TrackId on = f.project().timeline.order.back();
+    const vm::Track& track = *f.project().timeline.track(on);
+    const auto clips = track.sorted_clips();
+    ASSERT_GE(clips.size(), 2u);
+    const vm::Clip& left = *clips[clips.size() - 2];
+    const vm::Clip& right = *clips.back();
+    ASSERT_EQ(left.timeline.end_value(), right.timeline.start.value);
+    const vm::Transition* fade = track.transition_from(left.id);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->right, right.id);
+    EXPECT_EQ(fade->transition_id, "crossfade");
+    EXPECT_EQ(fade->duration, c.lasts);
+    // The originals keep theirs.
+    if (c.to == vm::Rational{30, 1} || c.to.num == 0) {
+      ASSERT_NE(track.transition_from(a), nullptr);
+      EXPECT_EQ(track.transition_from(a)->duration, c.fade);
+    }
+    // One undo takes the copies and their fade away.
+    const vm::ClipId copy = left.id;
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.project().timeline.track(on)->transition_from(copy), nullptr);
+  }
+}
+
 RC_GTEST_PROP(WorkerClipboard, CopiesFromAnyRateKeepWhatTouchesAndWhatIsApart, ()) {
   const auto kind = *rc::gen::element(vm::TrackKind::Video, vm::TrackKind::Audio, vm::TrackKind::Text);
   const auto from = *rc::gen::elementOf(kRates);
@@ -921,7 +986,8 @@ TEST(WorkerClipboard, ACopyAtACutKeepsItsTransitionOrTheWindowSaysItWent) {
 
 // A J cut's pair (its sound leading the picture by half a second) duplicated
 // under the magnet goes in at the cut after its picture, its sound as long as
-// the copy's picture, where it would have run onto the pair's own sound.
+// the copy's picture, where it would have run onto the pair's own sound; the
+// window says so, as for any edit that cuts a pair's sound.
 TEST(WorkerClipboard, AJCutPairDuplicatedUnderTheMagnetGoesInAsLongAsItsPicture) {
   WorkerFixture f;
   const auto audio = f.track(vm::TrackKind::Audio, "A1");
@@ -932,7 +998,9 @@ TEST(WorkerClipboard, AJCutPairDuplicatedUnderTheMagnetGoesInAsLongAsItsPicture)
   const auto sound = f.media_clip(audio, m, 15, 45, 15);
   f.link({picture, sound});
   pw::dispatch(f.w, WorkerFixture::by_user(C::Duplicate{{WorkerFixture::id(picture), WorkerFixture::id(sound)}}));
-  EXPECT_TRUE(f.port->snapshot().passing_notices.empty());
+  EXPECT_EQ(f.port->snapshot().passing_notices,
+            std::vector<std::string>{"Its sound was cut to 1.00 s to keep in sync with its picture: it would have run "
+                                     "onto the clip beside it on track A1"});
   const auto pictures = f.project().timeline.track(video)->sorted_clips();
   const auto sounds = f.project().timeline.track(audio)->sorted_clips();
   ASSERT_EQ(pictures.size(), 4u);

@@ -334,4 +334,103 @@ TEST(WorkerNotices, AMagnetPackThatCutsAJCutsLeadIsSaid) {
   }
 }
 
+// A ramp on a J cut's pair cuts its sound to the ticks it shares with its
+// picture, and the window says so: the length of its picture where the
+// sound covered it, the part it shares where it ended before the picture.
+TEST(WorkerNotices, ARampThatCutsAJCutsSoundSaysHowMuchIsLeft) {
+  struct Case {
+    const char* what;
+    std::int64_t sound_length;  // from 15, the picture lying at [30,60)
+    std::string part;
+  };
+  const Case cases[] = {
+      {"the sound covers its picture", 45, "the length of its picture"},
+      {"the sound ends before its picture", 30, "the part it shares with its picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.magnet = true;
+    f.w.flags.linkage = true;
+    const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
+    const vm::TrackId audio = f.track(vm::TrackKind::Audio, "A1");
+    const vm::MediaId media = f.media(10);
+    (void)f.media_clip(video, media, 0, 30, 100);
+    const vm::ClipId picture = f.media_clip(video, media, 30, 30, 30);
+    const vm::ClipId sound = f.media_clip(audio, media, 15, c.sound_length, 15);
+    f.link({picture, sound});
+    pw::dispatch(f.w, WorkerFixture::by_user(C{C::SetSpeedCurve{
+                          WorkerFixture::id(picture), *vm::speed_curve_preset("montage")->keyframes()}}));
+    ASSERT_TRUE(f.clip(picture).ramped());
+    EXPECT_EQ(f.start(sound), f.start(picture));
+    const auto said = f.port->snapshot().passing_notices;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Its sound was cut to ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(" s, " + c.part + ", to keep in sync with the ramp"), std::string::npos) << said[0];
+  }
+}
+
+// Under the magnet every edit that carries a J cut's pair left along V1, or
+// puts a copy of one in at a cut, cuts the lead that would run onto the
+// sound before it, and the window says so as it does for a retime: a
+// Delete, a trim, Ctrl+D and a paste at a cut. V1: first [0,30), mid
+// [30,60), second [60,90); A1: first's sound [0,30), second's [45,90)
+// leading it by half a second.
+TEST(WorkerNotices, EveryEditThatCutsAJCutsLeadSaysSo) {
+  struct Case {
+    const char* what;
+    std::function<void(WorkerFixture&, vm::ClipId mid, vm::ClipId second, vm::ClipId sound)> edit;
+    std::string seconds;  // the cut sound's length as the notice says it
+  };
+  const Case cases[] = {
+      {"a Delete of the clip before the pair",
+       [](WorkerFixture& f, vm::ClipId mid, vm::ClipId, vm::ClipId) {
+         pw::dispatch(f.w, WorkerFixture::by_user(C{C::DeleteClips{{WorkerFixture::id(mid)}}}));
+       },
+       "1.00"},
+      {"a trim of the clip before the pair",
+       [](WorkerFixture& f, vm::ClipId mid, vm::ClipId, vm::ClipId) {
+         pw::dispatch(f.w, WorkerFixture::by_user(C{C::TrimClip{WorkerFixture::id(mid), 30, 10}}));
+       },
+       "1.33"},
+      {"Ctrl+D of the pair",
+       [](WorkerFixture& f, vm::ClipId, vm::ClipId second, vm::ClipId sound) {
+         pw::dispatch(f.w, WorkerFixture::by_user(
+                               C{C::Duplicate{{WorkerFixture::id(second), WorkerFixture::id(sound)}}}));
+       },
+       "1.00"},
+      {"a paste of the pair at a cut",
+       [](WorkerFixture& f, vm::ClipId, vm::ClipId second, vm::ClipId sound) {
+         pw::dispatch(f.w, C{C::Copy{{WorkerFixture::id(second), WorkerFixture::id(sound)}}});
+         pw::dispatch(f.w, WorkerFixture::by_user(C{C::Paste{30}}));
+       },
+       "1.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.magnet = true;
+    f.w.flags.linkage = true;
+    const vm::TrackId video = f.track(vm::TrackKind::Video, "V1");
+    const vm::TrackId audio = f.track(vm::TrackKind::Audio, "A1");
+    const vm::MediaId media = f.media(10);
+    const vm::ClipId first = f.media_clip(video, media, 0, 30);
+    f.link({first, f.media_clip(audio, media, 0, 30)});
+    const vm::ClipId mid = f.media_clip(video, media, 30, 30, 100);
+    const vm::ClipId second = f.media_clip(video, media, 60, 30, 60);
+    const vm::ClipId sound = f.media_clip(audio, media, 45, 45, 45);
+    f.link({second, sound});
+    c.edit(f, mid, second, sound);
+    // Each pair still plays in step, and no two sounds overlap.
+    const auto sounds = f.project().timeline.track(audio)->sorted_clips();
+    for (std::size_t k = 1; k < sounds.size(); ++k) {
+      EXPECT_LE(sounds[k - 1]->timeline.end_value(), sounds[k]->timeline.start.value);
+    }
+    EXPECT_EQ(f.port->snapshot().passing_notices,
+              std::vector<std::string>{"Its sound was cut to " + c.seconds +
+                                       " s to keep in sync with its picture: it would have run onto the clip beside "
+                                       "it on track A1"});
+  }
+}
+
 }  // namespace

@@ -89,9 +89,11 @@ EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::Trac
 // Copies of clips, each a new clip as its clip is but for its id, track and
 // start, the copies of one link group linked anew (Action::AddCopies); with
 // `insert`, under the magnet, the main lane makes room for the copies put on
-// it at the earliest one's start. The id is the first copy's.
+// it at the earliest one's start. A transition between two of the clips
+// copied (`transitions`, by their ids) joins their copies. The id is the
+// first copy's.
 EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& copies,
-                                             bool insert);
+                                             bool insert, const std::vector<vm::Transition>& transitions = {});
 // The clip and, with linkage, its partners get the trim's change of start and
 // length, limited so that no partner starts before 0 or loses all its length.
 // Under the magnet, when one of them lies on the main lane, each keeps its

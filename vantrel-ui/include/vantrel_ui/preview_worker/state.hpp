@@ -79,6 +79,9 @@ struct ClipboardEntry {
   // The file a media clip reads, as the pool held it at the copy: a paste
   // into another project finds it there or brings it into that pool.
   std::optional<vm::MediaSource> media{};
+  // The transition from this clip into another clip copied with it (its
+  // length in ticks of the clip's rate): the copies come with it.
+  std::optional<vm::Transition> fade{};
 };
 
 struct ClipboardBlock {
