@@ -1,5 +1,6 @@
 #include <vantrel_engine/action/arrange.hpp>
 #include <vantrel_models/clip_rate.hpp>
+#include <vantrel_models/retime.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -1023,14 +1024,20 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   return best;
 }
 
-// A ramp spreads over each clip's own length, so a sound that leads or
-// trails its picture (a J or L cut) ramped on its own would run at other
-// speeds than its picture over the ticks both play. Where a ramp is asked
-// for (or left) on such a pair, the sound is cut to the ticks it shares with
-// its picture and given the picture's retime there: it follows the picture's
-// time map and starts and ends with it. None where no ramp is involved, the
-// sound lies where its picture does already, or it does not cover its
-// picture's span (a sound shorter than its picture keeps its own form).
+// A ramp spreads over each clip's own length, so a sound ramped on its own
+// would run at other speeds than its picture over the ticks both play: a
+// sound that leads or trails its picture (a J or L cut), and even one over
+// the same ticks whose source range reads a frame apart from the picture's
+// (the parts of a slowed J cut split through both), which rounds to another
+// length. Where a ramp is asked for (or left) on such a pair, the sound is
+// cut to the ticks it shares with its picture, given the picture's retime
+// there and laid over the picture's ticks: it follows the picture's time map
+// (at each tick the instant the picture shows, within a frame) and starts
+// and ends with it. None where no ramp is involved; where a sound over its
+// picture's ticks has the ramp taken off or needs no laying over (it is
+// retimed as any other clip, and comes back to what it was); or where it
+// does not cover its picture's span (a sound shorter than its picture keeps
+// its own form).
 std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
     const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
     const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
@@ -1040,17 +1047,29 @@ std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
   if (!(picture_now.ramped() || v->ramped() || s->ramped())) return std::nullopt;
   const int64_t a = v->timeline.start.value, b = v->timeline.end_value();
   const int64_t sa = s->timeline.start.value, sb = s->timeline.end_value();
-  if (sa == a && sb == b) return std::nullopt;
+  const bool spans = sa == a && sb == b;
+  if (spans && !picture_now.ramped()) return std::nullopt;
   if (sa > a || sb < b) return std::nullopt;
-  vm::Project scratch = p;
-  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, p.timeline.frame_rate}, {b - a, p.timeline.frame_rate}});
-      !cut) {
-    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
+  std::optional<vm::Project> scratch;
+  if (!spans) {
+    scratch = p;
+    if (auto cut = scratch->trim_clip(sound, vm::TimeRange{{a, p.timeline.frame_rate}, {b - a, p.timeline.frame_rate}});
+        !cut) {
+      return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
+    }
   }
-  auto next = form(scratch, sound);
+  auto next = form(scratch ? *scratch : p, sound);
   if (!next) return next;
   next->timeline.start = picture_now.timeline.start;
-  return next;
+  // A part given back the retime it had keeps its whole's map, as its
+  // picture does; a sound left unramped keeps its speed's length.
+  const bool laid = picture_now.ramped() && next->ramped() && !next->origin &&
+                    next->timeline.duration.value != picture_now.timeline.duration.value;
+  if (!laid) {
+    if (spans) return std::nullopt;
+    return next;
+  }
+  return vm::ramp_laid_over(*next, picture_now.timeline.duration.value);
 }
 
 // A J cut's sound retimed with its picture plays in step with it only from
