@@ -1591,6 +1591,11 @@ TEST(EditProperties, KeptCases) {
        {{9, 641, 0, 0}, {5, 37, 0, 0}, {4, 7, 0, 0}, {11, 219, 0, 0}}},
       {"a ramp on a pair whose sound runs past its picture keeps the sound in step with it",
        {0, {0}, {{0, 11, 3, 0, 2, 0, 0, 1}}, false, false, 0}, {{23, 3, 0, 0}, {12, 0, 0, 0}}},
+      // A slowed J cut split: the right parts span the same ticks, their
+      // source ranges a frame apart, which a ramp over each range alone
+      // would round to lengths four ticks apart.
+      {"a ramp on a pair whose sound and picture read a frame apart keeps the sound in step with it",
+       {1, {5}, {{0, 6, 0, 0, 0, 0, 1, 0}, {0, 71, 2, 0, 2, 122, 0, 0}}, false, true, 2}, {{12, 335, 0, 0}}},
       {"a sound retimed with a picture it had another speed than keeps in step with it",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 0, 0}}, true, false, 1}, {{3, 0, 23, 0}, {10, 0, 1, 0}, {23, 3, 0, 0}, {11, 190, 0, 0}}},
       // Link off at the split, the sound stays whole under both parts of its

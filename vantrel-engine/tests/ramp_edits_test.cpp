@@ -220,5 +220,141 @@ TEST(RampedEdits, ASplitOrATrimKeepsWhatPlaysWhereItPlayed) {
   }
 }
 
+// A ramp on a pair keeps its sound on its picture's time map. A J cut
+// slowed to half speed and split through both clips leaves right parts over
+// the same ticks whose source ranges, each rounded to whole frames of its
+// own whole, read a frame apart; a ramp spread over each range alone rounds
+// them to other lengths and the sound drifts off its picture. The sound
+// takes its picture's ticks and, at each of them, plays the instant the
+// picture shows (with the sound's own file, that instant as far on as it
+// was), within a frame; undo, redo, the saved text and the ramp taken off
+// give back what was there.
+TEST(RampedEdits, ARampedPairsSoundFollowsItsPictureWhereTheirRangesReadAFrameApart) {
+  struct Case {
+    const char* what;
+    vm::Rational picture_rate;
+    std::optional<vm::Rational> own_sound;  // the rate of a file of its own for the sound
+  };
+  const Case cases[] = {
+      {"24 fps, one file", {24, 1}, std::nullopt},
+      {"24 fps, a sound file of its own at 25", {24, 1}, vm::Rational{25, 1}},
+      {"25 fps, one file", {25, 1}, std::nullopt},
+      {"29.97 fps, one file", {30000, 1001}, std::nullopt},
+      {"29.97 fps, a sound file of its own at 24", {30000, 1001}, vm::Rational{24, 1}},
+  };
+  const vm::Rational timeline{25, 1};
+  const auto seconds = [](const vm::RationalTime& t) {
+    return static_cast<double>(t.value) * static_cast<double>(t.rate.den) / static_cast<double>(t.rate.num);
+  };
+  const auto frame_of = [](vm::Rational r) { return static_cast<double>(r.den) / static_cast<double>(r.num); };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      for (const char* preset : {"ramp_up", "montage"}) {
+        SCOPED_TRACE(std::string(c.what) + (reversed ? ", reversed, " : ", ") + preset);
+        Engine engine;
+        vm::Project project = vm::Project::new_("ramped pair", timeline.num, timeline.den);
+        const auto add_media = [&](const char* path, vm::Rational r) {
+          vm::MediaSource m;
+          m.id = vm::MediaId::next();
+          m.path = path;
+          m.frame_rate = r;
+          m.duration = {600 * r.num / r.den, r};
+          m.has_audio = true;
+          return project.insert_media(m);
+        };
+        const vm::MediaId seen = add_media("/media/picture.mp4", c.picture_rate);
+        const vm::MediaId heard = c.own_sound ? add_media("/media/sound.wav", *c.own_sound) : seen;
+        const vm::Rational sound_rate = c.own_sound ? *c.own_sound : c.picture_rate;
+        engine.replace_project(std::move(project));
+        const auto track = [&](vm::TrackKind kind, const char* name) {
+          return apply_ok(engine, Action::AddTrack{kind, name, std::nullopt})
+              .as<ActionOutcome::Edited>()
+              .change.as<TimelineChange::CreatedTrack>()
+              .track;
+        };
+        const vm::TrackId video = track(vm::TrackKind::Video, "V1");
+        const vm::TrackId audio = track(vm::TrackKind::Audio, "A1");
+        const auto add = [&](vm::TrackId on, vm::MediaId m, vm::Rational r, int64_t from, int64_t frames, int64_t start) {
+          return apply_ok(engine, Action::AddClip{on, m, {{from, r}, {frames, r}}, {start, timeline}})
+              .as<ActionOutcome::Edited>()
+              .change.as<TimelineChange::Created>()
+              .clip;
+        };
+        // The picture from 2 s of its file for 71 ticks at 6; its sound from
+        // 6 ticks before, 3 s on in a file of its own.
+        const int64_t picture_from = 2 * c.picture_rate.num / c.picture_rate.den;
+        const int64_t picture_frames = 71 * c.picture_rate.num * timeline.den / (c.picture_rate.den * timeline.num);
+        const double offset = c.own_sound ? 3.0 : 0.0;
+        const int64_t lead_frames = 6 * sound_rate.num * timeline.den / (sound_rate.den * timeline.num);
+        const auto sound_from = static_cast<int64_t>(
+            std::llround((static_cast<double>(picture_from) * frame_of(c.picture_rate) + offset) / frame_of(sound_rate))) -
+            lead_frames;
+        // A file of its own, rounded to other frames, runs a frame on so as
+        // not to end before the picture.
+        const int64_t sound_frames =
+            77 * sound_rate.num * timeline.den / (sound_rate.den * timeline.num) + (c.own_sound ? 1 : 0);
+        const vm::ClipId picture = add(video, seen, c.picture_rate, picture_from, picture_frames, 6);
+        const vm::ClipId sound = add(audio, heard, sound_rate, sound_from, sound_frames, 0);
+        apply_ok(engine, Action::LinkClips{{picture, sound}});
+        engine.set_edit_rules({false, true});
+        apply_ok(engine, Action::SetClipSpeed{picture, {1, 2}, reversed});
+        const vm::Clip& slowed = *engine.project().clip(picture);
+        const int64_t cut = slowed.timeline.start.value + 1 + (slowed.timeline.duration.value - 2) * 122 / 1000;
+        const vm::ClipId right = apply_ok(engine, Action::SplitClip{picture, {cut, timeline}})
+                                     .as<ActionOutcome::Edited>()
+                                     .change.as<TimelineChange::Created>()
+                                     .clip;
+        const vm::Project before = engine.project();
+        std::optional<vm::ClipId> right_sound;
+        for (const vm::Clip* s : before.timeline.track(audio)->sorted_clips()) {
+          if (s->timeline.start.value == cut) right_sound = s->id;
+        }
+        ASSERT_TRUE(right_sound);
+        const vm::Clip& p0 = *before.clip(right);
+        const vm::Clip& s0 = *before.clip(*right_sound);
+        // The sound covers its picture: over the same ticks, or a lead
+        // reversed into a tail past it.
+        ASSERT_EQ(s0.timeline.start, p0.timeline.start);
+        ASSERT_GE(s0.timeline.end_value(), p0.timeline.end_value());
+        const bool spans = s0.timeline == p0.timeline;
+
+        apply_ok(engine, Action::SetSpeedCurve{right, *vm::speed_curve_preset(preset)});
+        const vm::Project after = engine.project();
+        const vm::Clip& shown = *after.clip(right);
+        const vm::Clip& played = *after.clip(*right_sound);
+        ASSERT_TRUE(shown.ramped());
+        ASSERT_TRUE(played.ramped());
+        EXPECT_EQ(played.timeline, shown.timeline);
+        // Each shows whole frames of its own file: the instants of two files
+        // meet within a frame of each.
+        const double within = frame_of(c.picture_rate) + (c.own_sound ? frame_of(sound_rate) : 0.0) + 1e-9;
+        double worst = 0.0;
+        for (int64_t t = shown.timeline.start.value; t < shown.timeline.end_value(); ++t) {
+          const auto x = shown.source_time_at({t, timeline});
+          const auto y = played.source_time_at({t, timeline});
+          ASSERT_TRUE(x && *x && y && *y) << "tick " << t;
+          worst = std::max(worst, std::abs(seconds(**y) - seconds(**x) - offset));
+        }
+        EXPECT_LE(worst, within);
+
+        auto read = vm::persist::project_from_text(vm::persist::project_to_text(after));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, after);
+        ASSERT_TRUE(engine.undo());
+        EXPECT_EQ(engine.project(), before);
+        ASSERT_TRUE(engine.redo());
+        EXPECT_EQ(engine.project(), after);
+        // The ramp taken off, each part is what it was (a tail the ramp
+        // cut stays cut).
+        apply_ok(engine, Action::SetSpeedCurve{right, std::nullopt});
+        EXPECT_EQ(*engine.project().clip(right), p0);
+        if (spans) {
+          EXPECT_EQ(*engine.project().clip(*right_sound), s0);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

@@ -352,6 +352,20 @@ ProjectResult<int64_t> retimed_length(const Project& project, ClipId clip_id, Ra
   return retimed_length(project.timeline, *clip, speed, curve);
 }
 
+ProjectResult<Clip> ramp_laid_over(const Clip& clip, int64_t length) {
+  if (clip.content.media() == nullptr || !clip.ramped() || clip.origin) {
+    return invalid_parameter("only a ramped clip that is a whole of its own can be laid over other ticks");
+  }
+  if (length < 1) return invalid_parameter("a clip is at least a tick long");
+  if (!checked_add_ticks(clip.timeline.start.value, length)) return project_error(ProjectError::TimeOverflow{});
+  Clip out = clip;
+  out.timeline.duration.value = length;
+  for_each_clip_local_param(out, Carry{clip.timeline.duration.value, length, clip.speed_curve, clip.speed_curve});
+  out.fade_in = std::min(out.fade_in, length);
+  out.fade_out = std::min(out.fade_out, length);
+  return out;
+}
+
 ProjectResult<Clip> Project::reramped_clip(ClipId clip_id, std::optional<ScalarParam> curve) const {
   if (auto r = check_ramp(curve); !r) return project_error(r.error());
   const Clip* clip = this->clip(clip_id);

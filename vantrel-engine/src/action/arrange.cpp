@@ -1,5 +1,6 @@
 #include <vantrel_engine/action/arrange.hpp>
 #include <vantrel_models/clip_rate.hpp>
+#include <vantrel_models/retime.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -1113,18 +1114,23 @@ std::optional<int64_t> start_in_sync(const vm::Clip& picture, const vm::Clip& pi
   return best;
 }
 
-// A ramp spreads over each clip's own length, so a sound that leads or
-// trails its picture (a J or L cut) ramped on its own would run at other
-// speeds than its picture over the ticks both play. Where a ramp is asked
-// for (or left) on such a pair, the sound is cut to the ticks it shares with
-// its picture and given the picture's retime there: it follows the picture's
-// time map and starts and ends with it. A sound shorter than its picture
-// (ending before it, or starting after it) is so ramped across its
-// picture's span and then cut to the ticks that play what it shared with
-// the picture: it starts (J) or ends (L) with the picture and plays in step
-// with it. None where no ramp is involved, the sound lies where its picture
-// does already, it shares no tick with it, or its source cannot reach across
-// the picture's span (it keeps its own form).
+// A ramp spreads over each clip's own length, so a sound ramped on its own
+// would run at other speeds than its picture over the ticks both play: a
+// sound that leads or trails its picture (a J or L cut), and even one over
+// the same ticks whose source range reads a frame apart from the picture's
+// (the parts of a slowed J cut split through both), which rounds to another
+// length. Where a ramp is asked for (or left) on such a pair, the sound is
+// cut to the ticks it shares with its picture, given the picture's retime
+// there and laid over the picture's ticks: it follows the picture's time map
+// (at each tick the instant the picture shows, within a frame) and starts
+// and ends with it. A sound shorter than its picture (ending before it, or
+// starting after it) is so ramped across its picture's span and then cut to
+// the ticks that play what it shared with the picture: it starts (J) or ends
+// (L) with the picture and plays in step with it. None where no ramp is
+// involved; where a sound over its picture's ticks has the ramp taken off or
+// needs no laying over (it is retimed as any other clip, and comes back to
+// what it was); where it shares no tick with its picture; or where its
+// source cannot reach across the picture's span (it keeps its own form).
 std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
     const vm::Project& p, vm::ClipId sound, vm::ClipId picture, const vm::Clip& picture_now,
     const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
@@ -1134,32 +1140,48 @@ std::optional<vm::ProjectResult<vm::Clip>> ramped_in_step(
   if (!(picture_now.ramped() || v->ramped() || s->ramped())) return std::nullopt;
   const int64_t a = v->timeline.start.value, b = v->timeline.end_value();
   const int64_t sa = s->timeline.start.value, sb = s->timeline.end_value();
-  if (sa == a && sb == b) return std::nullopt;
+  const bool spans = sa == a && sb == b;
+  if (spans && !picture_now.ramped()) return std::nullopt;
   const int64_t shared_start = std::max(sa, a), shared_end = std::min(sb, b);
   if (shared_start >= shared_end) return std::nullopt;
   const bool covers = sa <= a && sb >= b;
   const vm::Rational rate = p.timeline.frame_rate;
-  vm::Project scratch = p;
-  // Grown across the picture's span, a shorter sound must not meet the
-  // clips beside it on its track.
-  const auto own_track = p.timeline.track_of_clip(sound);
-  if (!covers && own_track) {
-    for (const vm::Clip* other : p.timeline.track(*own_track)->sorted_clips()) {
-      if (other->id != sound) scratch.timeline.remove_clip(other->id);
+  std::optional<vm::Project> scratch;
+  if (!spans) {
+    scratch = p;
+    // Grown across the picture's span, a shorter sound must not meet the
+    // clips beside it on its track.
+    const auto own_track = p.timeline.track_of_clip(sound);
+    if (!covers && own_track) {
+      for (const vm::Clip* other : p.timeline.track(*own_track)->sorted_clips()) {
+        if (other->id != sound) scratch->timeline.remove_clip(other->id);
+      }
+    }
+    if (auto cut = scratch->trim_clip(sound, vm::TimeRange{{a, rate}, {b - a, rate}}); !cut) {
+      if (!covers) return std::nullopt;
+      return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
     }
   }
-  if (auto cut = scratch.trim_clip(sound, vm::TimeRange{{a, rate}, {b - a, rate}}); !cut) {
-    if (!covers) return std::nullopt;
-    return vm::ProjectResult<vm::Clip>{Err<vm::ProjectError>{std::move(cut).error()}};
-  }
-  const vm::Clip across = *scratch.clip(sound);
-  auto next = form(scratch, sound);
+  const vm::Project& laid_out = scratch ? *scratch : p;
+  const vm::Clip across = *laid_out.clip(sound);
+  auto next = form(laid_out, sound);
   if (!next) return next;
   next->timeline.start = picture_now.timeline.start;
-  if (covers) return next;
+  if (covers) {
+    // A part given back the retime it had keeps its whole's map, as its
+    // picture does; a sound left unramped keeps its speed's length.
+    const bool laid = picture_now.ramped() && next->ramped() && !next->origin &&
+                      next->timeline.duration.value != picture_now.timeline.duration.value;
+    if (!laid) {
+      if (spans) return std::nullopt;
+      return next;
+    }
+    return vm::ramp_laid_over(*next, picture_now.timeline.duration.value);
+  }
   // The ticks of the ramped sound from where it reaches what it played at
   // the first tick it shared with its picture to where it reaches what it
   // played after the last.
+  const auto own_track = p.timeline.track_of_clip(sound);
   int64_t from = 0, to = next->timeline.duration.value;
   if (shared_start > a) {
     const auto seconds = source_seconds(across, shared_start);
