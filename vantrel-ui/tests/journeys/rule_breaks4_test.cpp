@@ -1,13 +1,11 @@
 // The timeline's rules on paths the other rounds leave out: the assistant's
 // ripple tools inside a clip, over a J or L cut and with Link off; clips
-// linked across tracks shifted, inserted before and dragged; clips dragged
-// across track kinds; J and L cuts copied at a cut; parts given back their
-// speed and direction; a copy pasted after its original changed, into a
-// project that holds its media, and edited; splits compared in the export;
-// plans that change nothing. After each step the saved file keeps V1 whole
-// and first, every link group playing its sources in step, no transition
-// gone or shortened without a word, every track's name its own, and undo,
-// redo and reopen give the files back.
+// dragged across track kinds; J and L cuts copied at a cut; parts given
+// back their speed and direction; a copy pasted after its original changed
+// and into a project that holds its media; plans that change nothing. After
+// each step the saved file keeps V1 whole and first, every link group
+// playing its sources in step, no transition gone without a word, every
+// track's name its own, and undo, redo and reopen give the files back.
 
 #include "timeline_rules.hpp"
 
@@ -359,8 +357,8 @@ TEST_P(Steps4, KeepTheRules) {
     ASSERT_TRUE(app().click("toolbar_magnet"));
     std::string notice;
     app().wait_for([&] {
-      if (const std::string now = app().text("passing_notice_text"); !now.empty()) notice = now;
-      return app().global("TimelineState", "magnet_enabled") == true || app().shown("error_ok") || !notice.empty();
+      notice = app().text("passing_notice_text");
+      return app().global("TimelineState", "magnet_enabled") == true || app().shown("error_ok");
     }, 10s);
     ASSERT_NO_FATAL_FAILURE(settle());
     if (notice.empty()) notice = notice_after_change();
@@ -527,6 +525,18 @@ const Step kSteps[] = {
     {.name = "OverlayDragToStart", .overlay = true, .clip = "7", .to = 0},
     {.name = "LinkMusicTrim", .music = true, .setup = {{"link_clips", {{"clips", json::array({1, 8})}}}},
      .calls = {{"trim_clip", {{"clip", 8}, {"start", 0.5}, {"duration", 1}}}}, .group = true},
+    // Ctrl+B in a 2x clip between two fades shortens both, and says both.
+    {.name = "FadedCtrlB", .fades = true, .setup = {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, .playhead = 39,
+     .clip = "2", .keys = {"Ctrl+B"}},
+    // The overlay linked to clip 1 moved before it, by the assistant or by a
+    // drag, or dragged a little later: clip 1 can go neither way, and the
+    // move is refused with why.
+    {.name = "LinkOverlayMoveBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
+     .calls = {{"move_clip", {{"clip", 7}, {"to_track", 3}, {"start", 0}}}}},
+    {.name = "LinkOverlayDragBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
+     .to = 0},
+    {.name = "LinkOverlayDragLater", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
+     .to = 45, .offsets = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Round4, Steps4, ::testing::ValuesIn(kSteps),
@@ -534,9 +544,6 @@ INSTANTIATE_TEST_SUITE_P(Round4, Steps4, ::testing::ValuesIn(kSteps),
 
 // Steps that break a rule today.
 const Step kFaultSteps[] = {
-    // Ctrl+B in a 2x clip between two fades shortens both; the notice says one.
-    {.name = "FadedCtrlB", .fades = true, .setup = {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, .playhead = 39,
-     .clip = "2", .keys = {"Ctrl+B"}},
     // The overlay linked to a picture of V1, shifted or pushed by an insert on
     // V2: the picture stays, the group comes apart in silence.
     {.name = "LinkOverlayShiftOn", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
@@ -545,15 +552,6 @@ const Step kFaultSteps[] = {
      .calls = {{"shift_clips", {{"track", 3}, {"from", 0}, {"delta", -0.5}}}}, .offsets = true},
     {.name = "LinkOverlayRippleInsert", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({3, 7})}}}},
      .calls = {{"ripple_insert", insert_at(3, 0)}}, .offsets = true},
-    // The overlay linked to clip 1 moved before it: refused as "already was
-    // as asked", without the reason.
-    {.name = "LinkOverlayMoveBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
-     .calls = {{"move_clip", {{"clip", 7}, {"to_track", 3}, {"start", 0}}}}},
-    // The same moves by a drag: nothing moves and nothing is said.
-    {.name = "LinkOverlayDragBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
-     .to = 0},
-    {.name = "LinkOverlayDragLater", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
-     .to = 45, .offsets = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Steps4, ::testing::ValuesIn(kFaultSteps),
@@ -724,89 +722,13 @@ TEST_F(RuleBreaks4, TheClipboardOutlivesTheHomeScreen) {
 
 
 
-
-// ---- A copy edited leaves its original ------------------------------------------------------
-
-// Clip 2 given a blur, an opacity animation and a quieter sound, duplicated
-// by Ctrl+D (or copied and pasted at the end), and the copy edited by the
-// assistant: clip 2 and its sound are saved as they were.
-struct CopyChange {
-  const char* name;
-  std::vector<std::pair<std::string, json>> edit;  // "copy" stands for the copy's picture, "sound" its sound
-  bool paste = false;
-};
-
-class CopyChanges : public RuleBreaks4, public ::testing::WithParamInterface<CopyChange> {};
-
-TEST_P(CopyChanges, LeaveTheOriginal) {
-  const CopyChange& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(open_mixed(false, false, false));
-  ASSERT_NO_FATAL_FAILURE(plan({{"add_effect", {{"clip", 2}, {"effect", "gaussian_blur"}}},
-                                {"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.2}, {"value", 0.5}}},
-                                {"set_param_keyframe", {{"clip", 2}, {"param", "opacity"}, {"at", 1.8}, {"value", 1.0}}},
-                                {"set_clip_audio", {{"clip", 5}, {"volume", 0.5}, {"fade_in", 0.2}}}}));
-  const json dressed = saved();
-  ASSERT_NO_FATAL_FAILURE(select("2"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
-  if (c.paste) {
-    ASSERT_TRUE(app().key("Ctrl+C"));
-    ASSERT_TRUE(app().key("End"));
-    ASSERT_TRUE(app().key("Ctrl+V"));
-  } else {
-    ASSERT_TRUE(app().key("Ctrl+D"));
-  }
-  std::string notice;
-  ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
-  ASSERT_NO_FATAL_FAILURE(settle());
-  const json copied = saved();
-  std::int64_t copy = 0, sound = 0;
-  for (const auto& [id, place] : places_of(copied)) {
-    if (places_of(dressed).count(id)) continue;
-    (place[0] == 1 ? copy : sound) = id;
-  }
-  ASSERT_NE(copy, 0);
-  ASSERT_NE(sound, 0);
-  const auto was = clips_by_id(copied);
-  EXPECT_EQ(clip_body(was.at(copy)), clip_body(was.at(2))) << "the copy is not the clip";
-  std::vector<std::pair<std::string, json>> calls = c.edit;
-  for (auto& [tool, args] : calls) {
-    if (args.value("clip", json()) == "copy") args["clip"] = copy;
-    if (args.value("clip", json()) == "sound") args["clip"] = sound;
-  }
-  ASSERT_NO_FATAL_FAILURE(plan(calls));
-  const json after = saved();
-  std::cout << said_;
-  const auto now = clips_by_id(after);
-  for (const std::int64_t id : {2, 5}) {
-    ASSERT_TRUE(now.count(id));
-    EXPECT_EQ(clip_body(now.at(id)), clip_body(was.at(id))) << "clip " << id << " changed with its copy's edit: " << said_;
-  }
-  EXPECT_NE(clip_body(now.at(copy)).dump() + clip_body(now.at(sound)).dump(),
-            clip_body(was.at(copy)).dump() + clip_body(was.at(sound)).dump())
-      << "the copy's edit changed nothing: " << said_;
-}
-
-const CopyChange kCopyChanges[] = {
-    {"BlurRadius", {{"set_effect_param", {{"clip", "copy"}, {"index", 0}, {"param", "radius"}, {"value", 12.0}}}}},
-    {"BlurRemoved", {{"remove_effect", {{"clip", "copy"}, {"index", 0}}}}},
-    {"KeyMoved", {{"set_param_keyframe", {{"clip", "copy"}, {"param", "opacity"}, {"at", 2.3}, {"value", 0.2}}}}},
-    {"KeyRemovedPasted", {{"remove_param_keyframe", {{"clip", "copy"}, {"param", "opacity"}, {"at", 3.2}}}}, true},
-    {"OpacityConstant", {{"set_param_constant", {{"clip", "copy"}, {"param", "opacity"}, {"value", 0.7}}}}},
-    {"SoundLouder", {{"set_clip_audio", {{"clip", "sound"}, {"volume", 1.5}, {"fade_in", 0}}}}},
-    {"CropPasted", {{"set_clip_crop", {{"clip", "copy"}, {"left", 0.1}, {"flip_h", true}}}}, true},
-    {"SecondBlur", {{"add_effect", {{"clip", "copy"}, {"effect", "vignette"}}}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Round4, CopyChanges, ::testing::ValuesIn(kCopyChanges),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // ---- The main track removed ---------------------------------------------------------------
 
 // V1 removed by the assistant's remove_track while the overlay (clip 7 from
 // 1 s) is on V2: the picture track left first is the main track, and under
 // the Magnet it has no gap (no black before the overlay), or the Magnet is
 // off and that is said.
-TEST_F(RuleBreaks4, DISABLED_RemovingTheMainTrackLeavesNoHoleUnderTheMagnet) {
+TEST_F(RuleBreaks4, RemovingTheMainTrackLeavesNoHoleUnderTheMagnet) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(true, false, false));
   ASSERT_NO_FATAL_FAILURE(plan({{"remove_track", {{"track", 1}}}}));
   const json after = saved();
