@@ -1249,3 +1249,61 @@ TEST(Sandbox, TheChecksRefusalsReadAsTheWindowWordsThem) {
   }
   EXPECT_EQ(refusal_rows(engine, steps), expected);
 }
+
+namespace {
+// V1: the fixture's clip [0,90) and b [90,120); V2: an overlay [90,120)
+// linked to the fixture's clip; the magnet and Link on. The overlay's id.
+uint64_t overlay_on_the_first_clip(vantrel_engine::Engine& engine, const fixture::Ids& ids) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t v2 = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
+  const uint64_t overlay = add_at(engine, ids, v2, 90, 30);
+  EXPECT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{ids.clip}, vm::ClipId{overlay}}}).ok());
+  engine.set_edit_rules({true, true});
+  return overlay;
+}
+}  // namespace
+
+// A clip linked to the first clip of the main track moves, under the
+// magnet, as that clip goes in at a cut: a move it cannot make (the first
+// clip would start before the timeline, or the nearest cut is its own
+// place) is refused with the clip that holds it and why, never said as a
+// project already as asked.
+TEST(Sandbox, AMoveTheLinkedClipOfTheMainTrackCannotMakeIsRefusedWithWhy) {
+  vantrel_engine::Engine engine;
+  const auto ids = fixture::build(engine);
+  const uint64_t overlay = overlay_on_the_first_clip(engine, ids);
+  const auto v2 = engine.project().timeline.track_of_clip(vantrel_models::ClipId{overlay})->value;
+  const vantrel_models::Project before = engine.project();
+  const std::string first = std::to_string(ids.clip);
+  EXPECT_EQ(refusal_rows(engine, {{"move_clip", {{"clip", overlay}, {"to_track", v2}, {"start", 0}}},
+                                  {"move_clip", {{"clip", overlay}, {"to_track", v2}, {"start", 3.5}}}}),
+            (std::vector<std::string>{
+                "Couldn't move the clip: it would move clip " + first + " on track V1 before the start of the timeline",
+                "Couldn't move the clip: the magnet keeps clip " + first +
+                    " in its place on track V1, the nearest cut to where it would go"}));
+  EXPECT_EQ(engine.project(), before);
+}
+
+// The step that leaves the main track with a gap under the magnet (V1
+// removed, V2 and its overlay from 1 s the main track now) says that the
+// Magnet is off, in the words the window uses; a step that leaves it on
+// says nothing of it.
+TEST(Sandbox, AStepThatTurnsTheMagnetOffSaysSo) {
+  vantrel_engine::Engine engine;
+  const auto ids = fixture::build(engine);
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t v2 = fixture::created(engine.apply(
+      vantrel_engine::Action::AddTrack{vantrel_models::TrackKind::Video, "V2", std::nullopt}));
+  add_at(engine, ids, v2, 30, 30);
+  engine.set_edit_rules({true, true});
+  const Told told = run_steps(engine, {{"set_track_muted", {{"track", v2}, {"muted", true}}, ""},
+                                       {"remove_track", {{"track", ids.video}}, ""}});
+  ASSERT_EQ(told.rows.size(), 2u);
+  EXPECT_EQ(told.rows[0], "muted track V2");
+  EXPECT_EQ(told.rows[1], "removed track V1 and its clips " + std::to_string(ids.clip) + ", " + std::to_string(b) +
+                              "; the Magnet is off: the main track has a gap");
+  EXPECT_EQ(told.results[1], "ok: " + told.rows[1]);
+  EXPECT_FALSE(engine.edit_rules().magnet);
+}

@@ -30,6 +30,11 @@ std::string before_start(const EngineError::BeforeStart& e, const std::string& t
   return "clip " + std::to_string(e.clip.value) + " on track " + track + " would start before the timeline does";
 }
 std::string describe(const EngineError::BeforeStart& e) { return before_start(e, std::to_string(e.track.value)); }
+std::string held_at_cut(const EngineError::HeldAtCut& e, const std::string& track) {
+  return "the magnet keeps clip " + std::to_string(e.clip.value) + " in its place on track " + track +
+         ", the nearest cut to where it would go";
+}
+std::string describe(const EngineError::HeldAtCut& e) { return held_at_cut(e, std::to_string(e.track.value)); }
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 std::string describe(const EngineError::Probe& e) { return e.to_string(); }
 std::string describe(const EngineError::Cache& e) { return e.to_string(); }
@@ -48,6 +53,7 @@ std::string EngineError::to_string(const vantrel_models::Timeline& timeline) con
     return "track " + timeline.track_title(e->track) + " is locked";
   }
   if (const auto* e = std::get_if<BeforeStart>(&detail)) return before_start(*e, timeline.track_title(e->track));
+  if (const auto* e = std::get_if<HeldAtCut>(&detail)) return held_at_cut(*e, timeline.track_title(e->track));
   return to_string();
 }
 

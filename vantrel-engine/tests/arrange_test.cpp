@@ -1710,6 +1710,72 @@ TEST(LinkedEdits, TheLastPairsDraggedLaterAlongTheMainLaneStayWhereTheyWere) {
   s.undo_and_redo(before);
 }
 
+// Under the magnet a clip linked to one of the main lane moves as that
+// partner goes in at a cut. A move along its own track that the partner
+// cannot make (it would go before the timeline's start, or the nearest cut
+// is its own place) is refused with the partner and why, and changes
+// nothing; one the partner can make is done, and one to another track
+// moves the clip there.
+TEST(LinkedEdits, AMoveItsPartnerOnTheMainLaneCannotMakeIsRefusedWithWhy) {
+  const auto early = [](vm::ClipId id) {
+    return "clip " + std::to_string(id.value) + " on track V1 would start before the timeline does";
+  };
+  const auto held = [](vm::ClipId id) {
+    return "the magnet keeps clip " + std::to_string(id.value) +
+           " in its place on track V1, the nearest cut to where it would go";
+  };
+  struct Case {
+    const char* what;
+    bool overlay;  // d on V2 linked to a; else b's sound
+    int64_t to;
+    std::function<std::string(const Linked&)> refusal;  // none when the move is done
+  };
+  // V1: a [0,96)  b [96,144)  c [144,192); d on V2 at [96,120), linked to a.
+  const Case cases[] = {
+      {"d to the start, a before the timeline", true, 0, [&](const Linked& s) { return early(s.a); }},
+      {"d a little earlier, a before the timeline", true, 95, [&](const Linked& s) { return early(s.a); }},
+      {"d a little later, a at its own cut", true, 110, [&](const Linked& s) { return held(s.a); }},
+      {"d far later, a after b", true, 230, nullptr},
+      {"b's sound a little later, b at its own cut", false, 100, [&](const Linked& s) { return held(s.b); }},
+      {"b's sound before a, b first", false, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    const vm::ClipId d = s.add(s.overlay, 600, 96, 24);
+    apply_ok(s.engine, Action::LinkClips{{s.a, d}});
+    const vm::ClipId moved = c.overlay ? d : s.b_sound;
+    const vm::TrackId on = c.overlay ? s.overlay : s.audio;
+    const vm::Project before = s.project();
+    const std::size_t undo_len = s.engine.history().undo_len();
+    if (c.refusal) {
+      auto r = s.engine.apply(Action::MoveClip{moved, on, at(c.to)});
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().to_string(s.project().timeline), c.refusal(s));
+      EXPECT_EQ(s.project(), before);
+      EXPECT_EQ(s.engine.history().undo_len(), undo_len);
+      continue;
+    }
+    apply_ok(s.engine, Action::MoveClip{moved, on, at(c.to)});
+    EXPECT_NE(s.project(), before);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(d) - s.start(s.a), 96) << "d left a";
+    EXPECT_EQ(s.start(s.b_sound), s.start(s.b));
+    s.undo_and_redo(before);
+  }
+  // To another track at its own time: the clip changes track, its partner stays.
+  Linked s;
+  const vm::ClipId d = s.add(s.overlay, 600, 96, 24);
+  apply_ok(s.engine, Action::LinkClips{{s.a, d}});
+  const vm::TrackId above = apply_ok(s.engine, Action::AddTrack{vm::TrackKind::Video, "V3", std::nullopt})
+                                .as<ActionOutcome::Edited>()
+                                .change.as<TC::CreatedTrack>()
+                                .track;
+  apply_ok(s.engine, Action::MoveClip{d, above, at(96)});
+  EXPECT_EQ(s.project().timeline.track_of_clip(d), above);
+  EXPECT_EQ(s.start(s.a), 0);
+}
+
 // A J cut's pair pasted at the start of the main lane (its sound's lead
 // would start before the timeline) goes in as a pair whose sound is as long
 // as its picture, and the lane moves on by the picture's length.

@@ -215,6 +215,10 @@ struct Aftermath {
     bool operator==(const Relaid&) const = default;
   };
   std::vector<Relaid> relaid;
+  // The edit left the main track (another one now, or what is left of it)
+  // with a gap while the magnet was on: the magnet goes off, as the
+  // window's button shows.
+  bool magnet_off = false;
   bool operator==(const Aftermath&) const = default;
 };
 

@@ -129,6 +129,7 @@ std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
     } else if (t.shortened_seconds) out += " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips";
     else out += " is gone";
   }
+  if (a.magnet_off) out += "; the Magnet is off: the main track has a gap";
   return out;
 }
 

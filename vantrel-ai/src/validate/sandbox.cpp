@@ -424,6 +424,11 @@ std::string refusal_said(const std::string& text, const std::optional<vantrel_en
     const auto& early = error->as<EngineError::BeforeStart>();
     return "it would move " + clip(early.clip) + " on track " + track(early.track) + " before the start of the timeline";
   }
+  if (error->is<EngineError::HeldAtCut>()) {
+    const auto& held = error->as<EngineError::HeldAtCut>();
+    return "the magnet keeps " + clip(held.clip) + " in its place on track " + track(held.track) +
+           ", the nearest cut to where it would go";
+  }
   if (!error->is<vm::ProjectError>()) return text;
   using E = vm::ProjectError;
   return std::visit(
@@ -476,6 +481,8 @@ vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const Wir
   const Before before = before_edit(engine_.project());
   said_.clear();
   const std::uint64_t revision = engine_.revision();
+  const bool magnet = engine_.edit_rules().magnet;
+  const auto main = vantrel_engine::action::arrange::main_lane(engine_.project().timeline);
   auto done = apply_checked(engine_, command);
   if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
   if (!done) {
@@ -486,8 +493,14 @@ vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const Wir
   // would add no undo step, and the plan's count would name one.
   const bool unchanged = engine_.revision() == revision;
   if (!unchanged) plan_.push_back(AppliedCommand{created_from(done->change), command, lent, engine_.edit_rules()});
-  return agent::Applied{done->change, aftermath_of(before, engine_.project(), command, *done, engine_.edit_rules()),
-                        unchanged};
+  agent::Aftermath aftermath = aftermath_of(before, engine_.project(), command, *done, engine_.edit_rules());
+  // The engine turns the magnet off over a gap of a main track the edit
+  // changed: at once, or inside the plan's group when the group ends.
+  aftermath.magnet_off =
+      magnet && (!engine_.edit_rules().magnet ||
+                 (vantrel_engine::action::arrange::main_lane(engine_.project().timeline) != main &&
+                  !engine_.main_lane_whole()));
+  return agent::Applied{done->change, std::move(aftermath), unchanged};
 }
 
 vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand& command) {

@@ -97,6 +97,16 @@ struct EngineError {
     vantrel_models::TrackId track;
     bool operator==(const BeforeStart&) const = default;
   };
+  // A move of a clip that, under the magnet, goes as its linked partner on
+  // the main lane goes, where the cut of the lane nearest to the partner's
+  // new place is the partner's own: the group would stay where it is. "the
+  // magnet keeps clip 4 in its place on track 1, the nearest cut to where it
+  // would go" (named against the timeline: "... on track V1, ...").
+  struct HeldAtCut {
+    vantrel_models::ClipId clip;
+    vantrel_models::TrackId track;
+    bool operator==(const HeldAtCut&) const = default;
+  };
   // A failure of the export encoder, shown with the encoder's own text.
   using Encoder = vantrel_encoder::ExportError;
   // A decoding failure, shown with the decoder's text.
@@ -110,7 +120,7 @@ struct EngineError {
   // display overload in error.cpp.
   using Variant =
       std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Locked, Decode, Probe,
-                   Cache, Encoder, ChangedOnDisk, MediaLacks, UnreadableMedia, BeforeStart>;
+                   Cache, Encoder, ChangedOnDisk, MediaLacks, UnreadableMedia, BeforeStart, HeldAtCut>;
   Variant detail;
 
   EngineError() = default;

@@ -1774,6 +1774,13 @@ EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::Tra
       }
       const MagnetCut cut = magnet_cut(*p.timeline.track(lane), *lead, std::max<int64_t>(proposed, 0));
       const int64_t delta = cut.start - l.timeline.start.value;
+      // A move along its own track that the partner cannot make leaves the
+      // whole group where it is: refused, with the partner that holds it,
+      // rather than done as a move of nothing.
+      if (delta == 0 && track == from && position.value != c.timeline.start.value) {
+        if (proposed < 0) return engine_error(EngineError::BeforeStart{*lead, lane});
+        return engine_error(EngineError::HeldAtCut{*lead, lane});
+      }
       vm::Clip moved = c;
       moved.timeline.start = vm::RationalTime{c.timeline.start.value + delta, p.timeline.frame_rate};
       a.put(track, std::move(moved));

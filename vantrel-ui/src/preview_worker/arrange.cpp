@@ -160,11 +160,9 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   const std::int64_t d1 = std::max<std::int64_t>(c.duration_ticks, 1);
   // With linkage the engine trims the partners by as much; under the magnet
   // the later clips follow.
-  const vm::TrackTransitions before = w.engine.project().snapshot_transitions();
   if (auto e = apply_action(w.engine, ve::Action::TrimClip{*clip, vm::TimeRange{w.at(s1), w.at(d1)}})) {
     VLOG_ERROR(kTarget, "trim clip failed: clip " + std::to_string(clip->value) + ": " + *e, {"clip_id", clip->value});
   } else {
-    tell_fitted_transitions(w, before);
     VLOG_INFO(kTarget, "trimmed clip", {"clip_id", clip->value}, {"start_tick", c.start_tick},
               {"duration_ticks", c.duration_ticks}, {"linkage", w.flags.linkage}, {"ripple", ripple});
   }

@@ -30,13 +30,11 @@ bool edited_updated(const ve::ActionOutcome& o) {
 // cases; the number of clips it reached on success.
 std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, ve::Action action) {
   const std::size_t reached = w.flags.linkage ? linked_targets(w.engine, clip).size() : 1;
-  const vm::TrackTransitions before = w.engine.project().snapshot_transitions();
   if (auto e = apply_action(w.engine, std::move(action))) {
     VLOG_ERROR(kTarget, std::string(failure) + *e, {"clip_id", clip.value});
     publish_projection(w);
     return std::nullopt;
   }
-  tell_fitted_transitions(w, before);
   return reached;
 }
 

@@ -405,9 +405,7 @@ void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c) {
     refuse(w, w.engine.project().clip(*id) ? "the playhead is not over the clip" : std::string(kClipGone));
     return;
   }
-  const vm::TrackTransitions before = w.engine.project().snapshot_transitions();
   auto r = w.engine.apply(ve::Action::SplitClip{*id, w.at(c.at_tick)});
-  if (r) tell_fitted_transitions(w, before);
   if (!r) {
     VLOG_ERROR(kTarget, "split clip failed: " + said(w.engine, r.error()), {"member", id->value}, {"at_tick", c.at_tick});
     return;

@@ -113,6 +113,10 @@ void follow_magnet(WorkerState& w, const WorkerCommand& command) {
   if (on || toggle) return;
   if (command.is<WorkerCommand::Open>() || command.is<WorkerCommand::RestoreAutosave>()) {
     if (auto e = w.ui().publish_notice(kMagnetOff)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  } else if (command.is<WorkerCommand::ApplyAgentPlan>()) {
+    // The assistant's plan is the user's request, sent by the program: the
+    // window says what came of it as it says what came of an edit by hand.
+    if (auto e = w.ui().publish_passing_notice(kMagnetOff)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
   } else {
     tell(w, kMagnetOff);
   }
@@ -254,8 +258,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   (void)w.engine.take_cut_sounds();
   // Every edit follows the session's switches as they stand now.
   w.engine.set_edit_rules(edit_rules(w.flags));
-  // A transition the edit takes away when it removes neither of its clips is
-  // said (one that is the command's aim is not).
+  // A transition the edit shortens to fit its clips, or takes away when it
+  // removes neither of them, is said (one that is the command's aim is not).
   std::optional<vm::TrackTransitions> transitions;
   if (edit && !command.is<C::RemoveTransition>() && w.engine.project().has_transitions()) {
     transitions = w.engine.project().snapshot_transitions();
@@ -411,7 +415,13 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   // with its picture is said in the same words.
   const std::vector<vm::ClipId> cut = w.engine.take_cut_sounds();
   if (edit || command.is<C::SetMagnet>()) tell_cut_sound(w, cut);
-  if (transitions) tell_lost_transitions(w, *transitions);
+  if (transitions) {
+    // A transition the command sets or adds is its aim, not a word besides.
+    if (!command.is<C::SetTransitionDuration>() && !command.is<C::AddTransition>()) {
+      tell_fitted_transitions(w, *transitions);
+    }
+    tell_lost_transitions(w, *transitions);
+  }
   follow_magnet(w, command);
   tell_window(w, command, refused);
 }

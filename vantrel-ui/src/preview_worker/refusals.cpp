@@ -161,12 +161,19 @@ void refuse(WorkerState& w, std::string reason) {
 }
 
 void tell(WorkerState& w, std::string notice) {
-  if (!w.told) w.told = std::move(notice);
+  // Everything the edit did that the user is told of is said, each once: a
+  // later word (the Magnet going off) is not lost behind an earlier one.
+  if (!w.told) {
+    w.told = std::move(notice);
+  } else if (w.told->find(notice) == std::string::npos) {
+    *w.told += ". " + notice;
+  }
 }
 
 void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before) {
   const vm::Project& p = w.engine.project();
   const vm::Rational rate = p.timeline.frame_rate;
+  std::vector<std::string> lengths;
   for (const auto& [id, list] : before) {
     const vm::Track* t = p.timeline.track(id);
     if (t == nullptr) continue;
@@ -179,11 +186,19 @@ void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before)
       }
       if (now == nullptr || now->duration >= was.duration) continue;
       const double seconds = rate.num > 0 ? static_cast<double>(now->duration) * rate.den / rate.num : 0.0;
-      tell(w, fmt::format("The transition was shortened to {:.2f} s: it lasts no longer than the clips it joins",
-                          seconds));
-      return;
+      lengths.push_back(fmt::format("{:.2f} s", seconds));
     }
   }
+  if (lengths.empty()) return;
+  if (lengths.size() == 1) {
+    tell(w, "The transition was shortened to " + lengths.front() + ": it lasts no longer than the clips it joins");
+    return;
+  }
+  std::string all;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    all += (i == 0 ? "" : i + 1 == lengths.size() ? " and " : ", ") + lengths[i];
+  }
+  tell(w, "The transitions were shortened to " + all + ": they last no longer than the clips they join");
 }
 
 void tell_lost_transitions(WorkerState& w, const vm::TrackTransitions& before) {
@@ -219,6 +234,11 @@ std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& co
     const auto& early = error.as<ve::EngineError::BeforeStart>();
     return "it would move " + clip_as_known(project, early.clip, command, "a clip") + " on track " +
            timeline.track_title(early.track) + " before the start of the timeline";
+  }
+  if (error.is<ve::EngineError::HeldAtCut>()) {
+    const auto& held = error.as<ve::EngineError::HeldAtCut>();
+    return "the magnet keeps " + clip_as_known(project, held.clip, command, "a clip") + " in its place on track " +
+           timeline.track_title(held.track) + ", the nearest cut to where it would go";
   }
   if (error.is<vm::ProjectError>()) {
     const auto& model = error.as<vm::ProjectError>();

@@ -8,11 +8,13 @@
 namespace vantrel_ui::preview_worker {
 
 // The user's command being handled was done but gave nothing to show ("No
-// beats were found in the clip's sound"): the window is told so, as of a
-// refusal, once the command ends, when the command is the user's.
+// beats were found in the clip's sound"), or did more than it names: the
+// window is told so, as of a refusal, once the command ends, when the
+// command is the user's. Each notice of one command is said, in turn.
 void tell(WorkerState& w, std::string notice);
-// An edit that gave a clip another length shortened a transition of it to
-// fit (`before`: the transitions before the edit): the window is told so.
+// An edit that gave clips another length shortened transitions of them to
+// fit (`before`: the transitions before the edit): the window is told the
+// new length of each.
 void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before);
 // An edit took away a transition while both its clips stay in the project
 // (a clip put into its cut, one of its clips moved away): the window is

@@ -268,8 +268,12 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
       out.start = sat_add(clip.start, by);
       out.snapped = false;
       out.snap_target = 0;
-      out.unchanged = by == 0 && out.track_id == track_id;
-      if (out.unchanged) return out;
+      // The drag asks for a move (the clip alone would land elsewhere): one
+      // its partner cannot make (before the timeline's start, or back into
+      // its own place) is sent all the same, and the program refuses it
+      // with why, as it does the assistant's.
+      out.unchanged = false;
+      if (by == 0 && out.track_id == track_id) return out;
       ClipMoveResult as_lead = out;
       as_lead.track_id = main.id;
       as_lead.start = ins.start;

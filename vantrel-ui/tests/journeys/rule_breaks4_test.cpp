@@ -527,6 +527,18 @@ const Step kSteps[] = {
     {.name = "OverlayDragToStart", .overlay = true, .clip = "7", .to = 0},
     {.name = "LinkMusicTrim", .music = true, .setup = {{"link_clips", {{"clips", json::array({1, 8})}}}},
      .calls = {{"trim_clip", {{"clip", 8}, {"start", 0.5}, {"duration", 1}}}}, .group = true},
+    // Ctrl+B in a 2x clip between two fades shortens both, and says both.
+    {.name = "FadedCtrlB", .fades = true, .setup = {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, .playhead = 39,
+     .clip = "2", .keys = {"Ctrl+B"}},
+    // The overlay linked to clip 1 moved before it, by the assistant or by a
+    // drag, or dragged a little later: clip 1 can go neither way, and the
+    // move is refused with why.
+    {.name = "LinkOverlayMoveBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
+     .calls = {{"move_clip", {{"clip", 7}, {"to_track", 3}, {"start", 0}}}}},
+    {.name = "LinkOverlayDragBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
+     .to = 0},
+    {.name = "LinkOverlayDragLater", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
+     .to = 45, .offsets = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Round4, Steps4, ::testing::ValuesIn(kSteps),
@@ -534,9 +546,6 @@ INSTANTIATE_TEST_SUITE_P(Round4, Steps4, ::testing::ValuesIn(kSteps),
 
 // Steps that break a rule today.
 const Step kFaultSteps[] = {
-    // Ctrl+B in a 2x clip between two fades shortens both; the notice says one.
-    {.name = "FadedCtrlB", .fades = true, .setup = {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, .playhead = 39,
-     .clip = "2", .keys = {"Ctrl+B"}},
     // The overlay linked to a picture of V1, shifted or pushed by an insert on
     // V2: the picture stays, the group comes apart in silence.
     {.name = "LinkOverlayShiftOn", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
@@ -545,15 +554,6 @@ const Step kFaultSteps[] = {
      .calls = {{"shift_clips", {{"track", 3}, {"from", 0}, {"delta", -0.5}}}}, .offsets = true},
     {.name = "LinkOverlayRippleInsert", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({3, 7})}}}},
      .calls = {{"ripple_insert", insert_at(3, 0)}}, .offsets = true},
-    // The overlay linked to clip 1 moved before it: refused as "already was
-    // as asked", without the reason.
-    {.name = "LinkOverlayMoveBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}},
-     .calls = {{"move_clip", {{"clip", 7}, {"to_track", 3}, {"start", 0}}}}},
-    // The same moves by a drag: nothing moves and nothing is said.
-    {.name = "LinkOverlayDragBack", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
-     .to = 0},
-    {.name = "LinkOverlayDragLater", .overlay = true, .setup = {{"link_clips", {{"clips", json::array({1, 7})}}}}, .clip = "7",
-     .to = 45, .offsets = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Steps4, ::testing::ValuesIn(kFaultSteps),
@@ -806,7 +806,7 @@ INSTANTIATE_TEST_SUITE_P(Round4, CopyChanges, ::testing::ValuesIn(kCopyChanges),
 // 1 s) is on V2: the picture track left first is the main track, and under
 // the Magnet it has no gap (no black before the overlay), or the Magnet is
 // off and that is said.
-TEST_F(RuleBreaks4, DISABLED_RemovingTheMainTrackLeavesNoHoleUnderTheMagnet) {
+TEST_F(RuleBreaks4, RemovingTheMainTrackLeavesNoHoleUnderTheMagnet) {
   ASSERT_NO_FATAL_FAILURE(open_mixed(true, false, false));
   ASSERT_NO_FATAL_FAILURE(plan({{"remove_track", {{"track", 1}}}}));
   const json after = saved();

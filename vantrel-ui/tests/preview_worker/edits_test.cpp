@@ -427,6 +427,38 @@ TEST(WorkerMagnet, AProjectOpenedWithAGapOnItsMainLaneOpensAsSavedWithTheMagnetO
   EXPECT_EQ(rec.notices, std::vector<std::string>{"The Magnet is off: the main track has a gap"});
 }
 
+// The main track taken away (its clips deleted in the window, which takes
+// the emptied track with them, or the track removed by the assistant's
+// plan) leaves the overlay's track the main one, with a gap before its clip:
+// the Magnet goes off, and the window says so either way.
+TEST(WorkerMagnet, GoingOffAfterAnEditIsSaidWhoeverMadeTheEdit) {
+  for (const bool assistant : {false, true}) {
+    SCOPED_TRACE(assistant ? "the assistant's remove_track" : "the window's delete");
+    WorkerFixture f;
+    const auto main = f.track(vm::TrackKind::Video, "V1");
+    const auto overlay = f.track(vm::TrackKind::Video, "V2");
+    const auto a = f.solid(main, 0, 30), b = f.solid(main, 30, 30);
+    f.solid(overlay, 30, 30);
+    if (assistant) {
+      namespace wire = vantrel_ai::wire;
+      wire::RemoveTrack remove;
+      remove.track = main.value;
+      auto [reply, answer] = vantrel_common::make_channel<pw::PlanReplayResult>(1);
+      pw::dispatch(f.w, C::ApplyAgentPlan{{{{}, {wire::WireCommand{remove}}, std::nullopt, {true, true}}}, reply});
+      auto applied = answer.try_recv();
+      ASSERT_TRUE(std::holds_alternative<pw::PlanReplayResult>(applied));
+      ASSERT_TRUE(std::get<pw::PlanReplayResult>(applied).ok());
+    } else {
+      pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteClips{{WorkerFixture::id(a), WorkerFixture::id(b)}}));
+    }
+    ASSERT_EQ(f.project().timeline.track(main), nullptr);
+    EXPECT_FALSE(f.w.flags.magnet);
+    const auto rec = f.port->snapshot();
+    EXPECT_EQ(rec.magnets, std::vector<bool>{false});
+    EXPECT_EQ(rec.passing_notices, std::vector<std::string>{"The Magnet is off: the main track has a gap"});
+  }
+}
+
 TEST(WorkerClipboard, ABlockKeepsItsSpacingAndMovesRightAsOneWhenBlocked) {
   WorkerFixture f;
   f.w.flags.magnet = false;
@@ -778,6 +810,45 @@ TEST(WorkerMoves, AGroupDropThatMovesNothingSaysSo) {
 // A copy made by Duplicate or Paste is the clip: a retimed clip's copy keeps
 // its speed and so its length, and under the magnet the main lane makes room
 // for exactly that length, with no gap and nothing refused for want of room.
+// An overlay linked to the first clip of V1 moves, under the magnet, as
+// that clip goes in at a cut. Dropped where the clip cannot go (before the
+// timeline's start, or back into its own place) it is refused with why and
+// the project stays as it was; dropped past the next clip's middle it moves.
+TEST(WorkerMoves, AMoveALinkedClipOfTheMainTrackCannotMakeIsRefusedWithWhy) {
+  struct Case {
+    const char* what;
+    std::int64_t to;
+    std::string notice;  // "" when the move is made
+  } cases[] = {
+      {"to the start", 0, "Couldn't move the clip: it would move its linked clip on track V1 before the start of the timeline"},
+      {"a little later", 45,
+       "Couldn't move the clip: the magnet keeps its linked clip in its place on track V1, the nearest cut to where it "
+       "would go"},
+      {"past the next clip's middle", 80, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    const auto v2 = f.track(vm::TrackKind::Video, "V2");
+    const auto first = f.solid(v1, 0, 30);
+    f.solid(v1, 30, 30);
+    const auto overlay = f.solid(v2, 30, 30);
+    f.link({first, overlay});
+    const vm::Project before = f.project();
+    pw::dispatch(f.w, WorkerFixture::by_user(C::MoveClip{WorkerFixture::id(overlay), WorkerFixture::id(v2), 0, c.to, false}));
+    const auto notices = f.port->snapshot().passing_notices;
+    if (c.notice.empty()) {
+      EXPECT_EQ(f.start(first), 30);
+      EXPECT_EQ(f.start(overlay), 60);
+      EXPECT_TRUE(notices.empty()) << notices.front();
+    } else {
+      EXPECT_EQ(f.project(), before);
+      EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+    }
+  }
+}
+
 TEST(WorkerClipboard, ACopyOfARetimedClipKeepsItsSpeedAndTheMainLaneStaysWhole) {
   struct Case {
     const char* what;
@@ -885,6 +956,28 @@ TEST(WorkerTrim, ASplitInsideATransitionShortensItAndSaysSo) {
     ASSERT_TRUE(f.engine.undo());
     EXPECT_EQ(f.project().timeline.track(main)->transitions.at(0).duration, set);
   }
+}
+
+// A split in a clip between two transitions, each longer than the part of
+// the clip it then meets, shortens both: the window says each new length,
+// as the assistant's line does.
+TEST(WorkerTrim, ASplitBetweenTwoTransitionsSaysEachItShortened) {
+  WorkerFixture f;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 0, 30), b = f.solid(main, 30, 15);
+  f.solid(main, 45, 30);
+  for (const vm::ClipId left : {a, b}) {
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{left, "crossfade"}));
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTransition{left, 10}));
+  }
+  pw::dispatch(f.w, WorkerFixture::by_user(C::SplitClip{WorkerFixture::id(b), 39}));
+  const auto& transitions = f.project().timeline.track(main)->transitions;
+  ASSERT_EQ(transitions.size(), 2u);
+  EXPECT_EQ(transitions[0].duration, 9);
+  EXPECT_EQ(transitions[1].duration, 6);
+  EXPECT_EQ(f.port->snapshot().passing_notices,
+            std::vector<std::string>{
+                "The transitions were shortened to 0.30 s and 0.20 s: they last no longer than the clips they join"});
 }
 
 // Every path that makes a lane names it so that no header reads twice and

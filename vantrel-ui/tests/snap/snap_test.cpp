@@ -190,7 +190,8 @@ TEST(ResolveMove, TheSoundOfAPairLandsAsItsPictureGoesInAtACut) {
     std::int64_t sent;  // the start the window sends, from which the program lands it
   };
   for (const Case& c : {Case{"past b's middle: after b", 60, true, true, 30, false, 60},
-                        Case{"short of b's middle: its own place", 10, true, true, 0, true, 10},
+                        // Sent all the same: the program says why it stays.
+                        Case{"short of b's middle: its own place", 10, true, true, 0, false, 10},
                         Case{"without linkage: where dropped", 60, true, false, 60, false, -1},
                         Case{"without the magnet: where dropped", 60, false, true, 60, false, -1}}) {
     SCOPED_TRACE(c.what);
