@@ -485,6 +485,7 @@ TEST_F(RuleBreaks2, TheMagnetOffMidEditThenOn) {
   const json opened = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_magnet(false));
   ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_NO_FATAL_FAILURE(notice_gone());
   ASSERT_TRUE(app().key("Ctrl+D"));
   std::string notice;
   ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
@@ -870,6 +871,7 @@ TEST_F(RuleBreaks2, ARowUndoneRedoneAndExported) {
   ASSERT_NO_FATAL_FAILURE(record(said_));
   ASSERT_NO_FATAL_FAILURE(set_link(false));
   ASSERT_NO_FATAL_FAILURE(select("4"));
+  ASSERT_NO_FATAL_FAILURE(notice_gone());
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_TRUE(changed_or_said(notice)) << "refused: " << notice;
   ASSERT_NO_FATAL_FAILURE(settle());

@@ -517,6 +517,12 @@ class TimelineRules : public AssistantJourney {
     ASSERT_NO_FATAL_FAILURE(drag_by_mouse(x0, y0, x0 + (tick - start) * zoom, y0 + lanes * r.h));
   }
   // Done, or refused with its reason; true when done.
+  // The notice an earlier step left is gone, so that the next step's word
+  // is its own.
+  void notice_gone() {
+    EXPECT_TRUE(app().wait_for([&] { return app().text("passing_notice_text").empty(); }, 15s))
+        << "an earlier notice is still shown: " << app().text("passing_notice_text");
+  }
   bool changed_or_said(std::string& notice) {
     EXPECT_TRUE(app().wait_for([&] {
       notice = app().text("passing_notice_text");
