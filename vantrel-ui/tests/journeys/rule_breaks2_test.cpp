@@ -7,7 +7,7 @@
 // step, no transition gone without a word, every track's name its own, and
 // undo, redo and reopen give the files back.
 
-#include "timeline_rules.hpp"
+#include "mixed_pairs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,140 +18,6 @@
 
 namespace journeys {
 namespace {
-
-// Why two tracks of `project` share a name; "" when none do.
-std::string name_fault(const json& project) {
-  std::map<std::string, int> seen;
-  for (const auto& t : project["timeline"]["tracks"]) {
-    const std::string name = t.at(1).value("name", "");
-    if (seen.count(name)) return "tracks " + std::to_string(seen[name]) + " and " + t.at(0).dump() + " are both " + name;
-    seen[name] = t.at(0).get<int>();
-  }
-  return "";
-}
-
-void add_overlay(json& project) {
-  json& tracks = project["timeline"]["tracks"];
-  json overlay = tracks.at(0).at(1);
-  json clip = overlay["clips"].at(0).at(1);
-  clip["id"] = 7;
-  clip["link"] = nullptr;
-  clip["timeline"]["start"] = ticks_at_30(30);
-  clip["content"]["Media"]["source"]["start"] = ticks_at_30(60);
-  clip["transform"]["scale"] = 0.5;
-  overlay["id"] = 3;
-  overlay["name"] = "Video 2";
-  overlay["clips"] = json::array({json::array({7, clip})});
-  overlay.erase("transitions");
-  tracks.push_back(json::array({3, overlay}));
-  project["timeline"]["clip_index"].push_back(json::array({7, 3}));
-}
-
-void add_music(json& project) {
-  json& tracks = project["timeline"]["tracks"];
-  json music = tracks.at(1).at(1);
-  json clip = music["clips"].at(0).at(1);
-  clip["id"] = 8;
-  clip["link"] = nullptr;
-  clip["timeline"]["start"] = ticks_at_30(15);
-  clip["timeline"]["duration"] = ticks_at_30(60);
-  clip["content"]["Media"]["source"]["duration"] = ticks_at_30(60);
-  music["id"] = 4;
-  music["name"] = "Audio 2";
-  music["clips"] = json::array({json::array({8, clip})});
-  tracks.push_back(json::array({4, music}));
-  project["timeline"]["clip_index"].push_back(json::array({8, 4}));
-}
-
-void add_fades(json& project) {
-  for (auto& t : project["timeline"]["tracks"]) {
-    if (t.at(0) != 1) continue;
-    t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
-                                          {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
-  }
-}
-
-// Clip 2's sound (clip 5) half a second longer than its picture at its end:
-// an L cut, clip 3's sound (clip 6) giving it the room.
-void make_second_sound_an_lcut(json& project) {
-  for (auto& t : project["timeline"]["tracks"]) {
-    for (auto& c : t.at(1)["clips"]) {
-      const auto place = [&](std::int64_t start, std::int64_t length) {
-        c.at(1)["timeline"]["start"] = ticks_at_30(start);
-        c.at(1)["timeline"]["duration"] = ticks_at_30(length);
-        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
-        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
-      };
-      if (c.at(0) == 5) place(30, 45);
-      if (c.at(0) == 6) place(75, 15);
-    }
-  }
-}
-
-// Clip 3's sound (clip 6) half a second longer than its picture at its
-// start: a J cut under clip 2, clip 2's sound (clip 5) giving it the room.
-void make_third_sound_a_jcut(json& project) {
-  for (auto& t : project["timeline"]["tracks"]) {
-    for (auto& c : t.at(1)["clips"]) {
-      const auto place = [&](std::int64_t start, std::int64_t length) {
-        c.at(1)["timeline"]["start"] = ticks_at_30(start);
-        c.at(1)["timeline"]["duration"] = ticks_at_30(length);
-        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
-        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
-      };
-      if (c.at(0) == 5) place(30, 15);
-      if (c.at(0) == 6) place(45, 45);
-    }
-  }
-}
-
-// What a clip at one constant speed plays: the source tick at timeline tick
-// 0 (read along its direction), its speed and its direction. Clips with a
-// ramp or a whole of their own are left out.
-struct Mapping {
-  double at_zero = 0, speed = 1;
-  bool reversed = false;
-};
-std::map<std::int64_t, Mapping> mappings_of(const json& project) {
-  std::map<std::int64_t, Mapping> out;
-  for (const auto& t : project["timeline"]["tracks"]) {
-    for (const auto& c : t.at(1).value("clips", json::array())) {
-      const json& clip = c.at(1);
-      if (!clip["content"].contains("Media") || clip.contains("speed_curve") || clip.contains("origin")) continue;
-      const json& source = clip["content"]["Media"]["source"];
-      const double s = source["start"]["value"].get<double>(), d = source["duration"]["value"].get<double>();
-      const double t0 = clip["timeline"]["start"]["value"].get<double>();
-      Mapping m;
-      if (clip.contains("speed")) m.speed = clip["speed"]["num"].get<double>() / clip["speed"]["den"].get<double>();
-      m.reversed = clip.value("reversed", false);
-      m.at_zero = m.reversed ? s + d + m.speed * t0 : s - m.speed * t0;
-      out[clip["id"].get<std::int64_t>()] = m;
-    }
-  }
-  return out;
-}
-// Why two clips of one link group that played their sources in step before
-// do not after (same speed, same direction, the same source at each tick);
-// "" when every such pair still does.
-std::string step_fault(const json& before, const json& after) {
-  const auto b = mappings_of(before), a = mappings_of(after);
-  const auto lb = links_of(before), la = links_of(after);
-  const auto same = [](const Mapping& x, const Mapping& y) {
-    return x.reversed == y.reversed && std::abs(x.speed - y.speed) < 1e-6 && std::abs(x.at_zero - y.at_zero) < 0.51;
-  };
-  for (const auto& [x, gx] : lb) {
-    for (const auto& [y, gy] : lb) {
-      if (x >= y || gx.is_null() || gx != gy || !la.count(x) || !la.count(y) || la.at(x) != la.at(y)) continue;
-      if (!a.count(x) || !a.count(y) || !b.count(x) || !b.count(y) || !same(b.at(x), b.at(y))) continue;
-      if (!same(a.at(x), a.at(y)))
-        return "clips " + std::to_string(x) + " and " + std::to_string(y) + " no longer play in step: " +
-               std::to_string(a.at(x).at_zero) + (a.at(x).reversed ? " reversed" : "") + " at " +
-               std::to_string(a.at(x).speed) + "x against " + std::to_string(a.at(y).at_zero) +
-               (a.at(y).reversed ? " reversed" : "") + " at " + std::to_string(a.at(y).speed) + "x";
-    }
-  }
-  return "";
-}
 
 class RuleBreaks2 : public TimelineRules {
  protected:
