@@ -53,52 +53,6 @@ class RuleBreaks4 : public MixedPairs {
     }
     return "";
   }
-  // Why two saved tracks' names read alike ("Video 1" reads as V1, as
-  // "V1" does); "" when each reads as its own. A typed name may stay when
-  // the tracks before it go.
-  static std::string lane_names_fault(const json& project) {
-    std::map<std::string, std::string> read;
-    for (const auto& t : project["timeline"]["tracks"]) {
-      const std::string kind = t.at(1).value("kind", ""), name = t.at(1).value("name", "");
-      std::smatch m;
-      std::string as = name;
-      if (std::regex_match(name, m, std::regex("(Video|Audio|V|A) ?([0-9]+)")) && m[1].str()[0] == kind[0])
-        as = std::string(1, kind[0]) + m[2].str();
-      if (read.count(as)) return "tracks named '" + read[as] + "' and '" + name + "' both read as " + as;
-      read[as] = name;
-    }
-    return "";
-  }
-  // The playhead put on tick `tick` by a click on the ruler.
-  void playhead_to(double tick) {
-    const Rect ruler = app().rect("ruler_pointer_area");
-    const auto [x, y] = point_at(0, tick + 0.5);
-    (void)y;
-    ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
-    ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - tick / 30) < 0.04; }))
-        << "the playhead is at " << app().text("toolbar_timecode");
-  }
-  // Clip `id` added to the selection by a Shift+click on its middle.
-  void add_to_selection(const std::string& id) {
-    const auto [lane, start, length] = shown_place(id);
-    ASSERT_GE(lane, 0) << "no clip " << id << " is shown";
-    const std::string path = "track_lane:" + std::to_string(lane);
-    const Rect r = app().rect(path);
-    const auto [x, y] = point_at(static_cast<std::size_t>(lane), start + length / 2.0);
-    (void)y;
-    ASSERT_TRUE(app().click(path, {(x - r.x) / r.w, 0.5}, "left", {"shift"}));
-    ASSERT_TRUE(app().wait_for([&] {
-      for (const auto& c : app().global("TimelineState", "selected_clips"))
-        if (c == id) return true;
-      return false;
-    })) << "clip " << id << " was not added: " << app().global("TimelineState", "selected_clips").dump();
-  }
-  // The notice of a window step, waited for a moment after the change.
-  std::string notice_after_change() {
-    std::string notice = app().text("passing_notice_text");
-    if (notice.empty()) app().wait_for([&] { return !(notice = app().text("passing_notice_text")).empty(); }, 2s);
-    return notice;
-  }
 };
 
 // Cross Fades between the sounds of A1 (track 2): 4 into 5 and 5 into 6.
